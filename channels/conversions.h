@@ -1,0 +1,47 @@
+// Number <-> text conversions shared by the wire protocol, the window and the settings file.
+// Their rules are exact (byte for byte), so they are ours rather than the standard library's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// Raised for text that is not a number where a number is required.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads an integer (decimal, or "$"/"x"/"0x" hex, "%" binary, "&" octal); nullopt when the
+// text is not one or is out of range.
+std::optional<std::int32_t> TryParseInt(std::string_view text);
+
+// Like TryParseInt, but any text that is not a valid integer yields `fallback`.
+std::int32_t ParseIntOr(std::string_view text, std::int32_t fallback);
+
+// Upper-case hexadecimal with at least `width` digits; never cut to the width.
+std::string HexUpper(std::uint32_t value, int width);
+std::string HexUpper(std::uint64_t value, int width);
+
+// Shortest decimal form, as "%d" gives it.
+std::string DecimalText(std::int32_t value);
+std::string DecimalText(std::int64_t value);
+
+// Reads a real number with "." as decimal point; throws EConvertError with the message
+// "\"<text>\" is an invalid float" for anything else.
+double ParseReal(std::string_view text);
+
+// Fixed notation with two decimals, halfway cases rounded away from zero on the exact
+// stored value; never "-0.00".
+std::string FixedTwo(double value);
+
+// The regional thousands separator that ParseReal refuses to see in a number. Set once at
+// start-up; an empty or "." separator turns that test off. Defaults to ",".
+void SetThousandSeparator(std::string_view separator);
+std::string ThousandSeparator();
+
+} // namespace torvane

@@ -1,0 +1,8 @@
+// Test entry for tests that need no Qt.
+#include "temp_cwd.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    torvane::testing::InstallTempCwd();
+    return RUN_ALL_TESTS();
+}
