@@ -28,7 +28,8 @@ public:
 
     // Examines the text character by character, calling the handler for each frame that
     // completes. If the handler throws, the decoder is already idle and the characters not
-    // yet examined stay pending, ahead of the next non-empty text.
+    // yet examined stay pending, ahead of the next non-empty text. Text fed from inside the
+    // handler is queued behind the characters not yet examined.
     void Feed(std::string_view text);
 
     static bool IsFrameDigit(char c);
@@ -38,18 +39,32 @@ public:
     std::int32_t FrameState() const { return frameState_; }
     char FrameChannel() const { return frameChannel_; }
     std::int32_t FrameDigits() const { return frameDigits_; }
-    // Characters received but not yet examined (only non-empty after a handler error).
+    // Characters received but not yet examined: while the handler runs, those after the
+    // frame it was given; after a handler error, those left over. Otherwise empty.
     std::string_view PendingText() const;
 
 private:
+    // Examines [next, end) of the caller's text or of pendingText_; false when the handler
+    // handed further text over (see Feed) and examination must go on in pendingText_.
+    bool Examine(const char* next, const char* end);
+    bool Deliver(std::int32_t value, const char* next, const char* end);
+    void QueueFromHandler(std::string_view text);
+
     FrameHandler handler_;
     std::int32_t frameDigits_;
     char frameChannel_ = '\0';
     std::int32_t frameState_ = 0; // a new decoder starts in "Collecting 0" for channel code 0
     std::int32_t marker_ = 0;
-    std::uint32_t digitValue_ = 0; // digits collected so far, accumulated as a number
+    std::uint64_t digitValue_ = 0; // digits collected so far as a number, capped past 32 bits
     std::string pendingText_;
-    std::size_t pendingPos_ = 0;
+    std::size_t pendingPos_ = 0; // characters before this one are examined already
+    bool examiningPending_ = false;
+    // While the handler runs: the characters not yet examined, and whether the handler fed
+    // more text (which then holds them, followed by the new text, in pendingText_).
+    bool inHandler_ = false;
+    bool handedOver_ = false;
+    const char* unexaminedBegin_ = nullptr;
+    const char* unexaminedEnd_ = nullptr;
 };
 
 } // namespace torvane
