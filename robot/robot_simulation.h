@@ -1,0 +1,48 @@
+// The simulated robot: two motors and a battery, advanced by whatever clock the caller
+// reads, so it can be stepped without waiting.
+#pragma once
+
+#include "robot/battery_model.h"
+#include "robot/frame_reader.h"
+#include "robot/motor_ramp.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+namespace torvane::robot {
+
+// One telemetry sample: the values of channels "V", "M" and "N".
+struct Telemetry {
+    std::int32_t battery = 0;
+    std::int32_t motor0 = 0;
+    std::int32_t motor1 = 0;
+
+    friend bool operator==(const Telemetry&, const Telemetry&) = default;
+};
+
+class RobotSimulation {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    RobotSimulation(std::uint32_t seed, Clock::time_point start);
+
+    // An "S" frame for motor 0 or 1 sets that motor's set-point; every other frame leaves
+    // the robot as it is. Returns whether the frame was a set-point.
+    bool HandleFrame(const Frame& frame);
+
+    // Runs the motors and the battery up to `now`. A time earlier than the last one is
+    // taken as no time passing.
+    void AdvanceTo(Clock::time_point now);
+
+    Telemetry Sample() const;
+    const MotorRamp& Motor(int index) const { return motors_.at(static_cast<std::size_t>(index)); }
+    const BatteryModel& Battery() const { return battery_; }
+
+private:
+    std::array<MotorRamp, 2> motors_;
+    BatteryModel battery_;
+    Clock::time_point now_;
+};
+
+} // namespace torvane::robot
