@@ -11,7 +11,9 @@ namespace torvane {
 
 namespace {
 
-// Character classes: 0..15 are frame digits with their value.
+// Character classes: 0..15 are frame digits with their value; every other class has
+// kNotADigitBit set.
+constexpr std::uint8_t kNotADigitBit = 0x10;
 constexpr std::uint8_t kOther = 16;
 constexpr std::uint8_t kChannel = 17;
 constexpr std::uint8_t kMarkerStar = 18; // "*", "+", "-" follow in marker order 0, 1, 2
@@ -40,6 +42,7 @@ constexpr std::array<std::uint8_t, 256> kCharClass = [] {
 constexpr std::uint64_t kPast32Bits = std::uint64_t{1} << 32;
 constexpr std::int32_t kLongestValidDigits = 254;
 constexpr std::int32_t kRefusedValue = -1;
+constexpr std::int64_t kMaxBlockDigits = 8;
 
 // FrameState counts digits; it only grows past every frame length when FrameDigits is not
 // positive (frames never complete), and then it stops at the largest count.
@@ -79,10 +82,13 @@ bool TChannels::Examine(const char* next, const char* end) {
     std::int64_t state = frameState_;
     std::uint64_t value = digitValue_;
     const std::int64_t digits = frameDigits_;
+    // Frames of up to eight digits can be read as a block: no branch per digit, and no
+    // value past 32 bits to watch for.
+    const bool blockDigits = digits >= 1 && digits <= kMaxBlockDigits;
     while (next != end) {
-        const char c = *next++;
-        const std::uint8_t cls = kCharClass[static_cast<unsigned char>(c)];
         if (state < 0) {
+            const char c = *next++;
+            const std::uint8_t cls = kCharClass[static_cast<unsigned char>(c)];
             if (cls == kChannel) {
                 frameChannel_ = c;
                 state = 0;
@@ -92,6 +98,27 @@ bool TChannels::Examine(const char* next, const char* end) {
             }
             continue;
         }
+        const std::int64_t missing = digits - state;
+        if (blockDigits && end - next >= missing) {
+            std::uint8_t seen = 0; // collects the class bits; kNotADigitBit marks a non-digit
+            std::uint64_t block = value;
+            for (std::int64_t i = 0; i < missing; ++i) {
+                const std::uint8_t cls = kCharClass[static_cast<unsigned char>(next[i])];
+                seen |= cls;
+                block = block << 4 | (cls & 0xF);
+            }
+            if ((seen & kNotADigitBit) == 0) {
+                next += missing;
+                state = -1;
+                frameState_ = -1; // idle before the handler runs, so its error costs no later frame
+                if (!Deliver(static_cast<std::int32_t>(static_cast<std::uint32_t>(block)), next, end))
+                    return false;
+                continue;
+            }
+            // A non-digit among them: go through them one by one to abandon at the right one.
+        }
+        const char c = *next++;
+        const std::uint8_t cls = kCharClass[static_cast<unsigned char>(c)];
         if (cls >= kOther) { // abandons the frame; the character itself is dropped
             state = -1;
             continue;
@@ -100,7 +127,7 @@ bool TChannels::Examine(const char* next, const char* end) {
         if (++state != digits)
             continue;
         state = -1;
-        frameState_ = -1; // idle before the handler runs, so its error costs no later frame
+        frameState_ = -1;
         const bool refused = value >= kPast32Bits || digits > kLongestValidDigits;
         const std::int32_t frameValue =
             refused ? kRefusedValue : static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
