@@ -205,8 +205,9 @@ TEST(TChannels, HandlerErrorCostsNoLaterFrame) {
 TEST(TChannels, HandlerErrorLeavesTheDecoderIdle) {
     FrameRecorder recorder;
     recorder.afterFrame = [](char, std::int32_t) { throw std::runtime_error("fail"); };
-    recorder.decoder.Feed("\n");
-    EXPECT_THROW(recorder.decoder.Feed("V000000011"), std::runtime_error);
+    recorder.decoder.Feed("\nV0000000");
+    EXPECT_THROW(recorder.decoder.Feed("11"), std::runtime_error);
+    EXPECT_EQ(recorder.decoder.FrameState(), kIdle);
     EXPECT_EQ(recorder.decoder.PendingText(), "1");
     recorder.afterFrame = nullptr;
     recorder.decoder.Feed("2V00000003");
