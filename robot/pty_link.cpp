@@ -126,6 +126,7 @@ void PtyLink::Close() {
             ::close(*fd);
         *fd = -1;
     }
+    devicePath_.clear();
 }
 
 } // namespace torvane::robot
