@@ -1,0 +1,38 @@
+// Target text parsing and host resolution for UDP sends.
+#include "links/target_address.h"
+
+#include "channels/conversions.h"
+
+#include <QHostInfo>
+#include <QString>
+
+namespace torvane {
+
+TargetEndpoint ParseTargetAddress(std::string_view address) {
+    const std::size_t colon = address.find(':');
+    const std::string_view host = address.substr(0, colon);
+    const std::string_view portText =
+        colon == std::string_view::npos ? std::string_view{} : address.substr(colon + 1);
+
+    const std::optional<std::int32_t> port = TryParseInt(portText);
+    if (!port)
+        throw EConvertError("\"" + std::string(portText) + "\" is an invalid integer");
+    // Out-of-range numbers wrap instead of failing: only the low 16 bits name the port.
+    return {std::string(host), static_cast<std::uint16_t>(static_cast<std::uint32_t>(*port) & 0xFFFFu)};
+}
+
+QHostAddress ResolveTargetHost(std::string_view host) {
+    const QString text = QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size()));
+    QHostAddress numeric;
+    if (numeric.setAddress(text) && numeric.protocol() == QAbstractSocket::IPv4Protocol)
+        return numeric;
+
+    // Only IPv4 is sent; an IPv6-only answer counts as a failed lookup.
+    const QHostInfo info = QHostInfo::fromName(text);
+    for (const QHostAddress& candidate : info.addresses())
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol)
+            return candidate;
+    return QHostAddress(QHostAddress::AnyIPv4);
+}
+
+} // namespace torvane

@@ -1,0 +1,27 @@
+// Turning the operator's target text ("host:port") into a UDP destination.
+#pragma once
+
+#include <QHostAddress>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// The two halves of a target text, the port already reduced to 16 bits.
+struct TargetEndpoint {
+    std::string host;
+    std::uint16_t port = 0;
+};
+
+// Splits `address` at its first ":" (no ":" leaves an empty port text). The port text is read
+// with TryParseInt's rules and only its low 16 bits are kept, so 70000 gives 4464 and -1 gives
+// 65535. Throws EConvertError "\"<port text>\" is an invalid integer" when it does not parse.
+TargetEndpoint ParseTargetAddress(std::string_view address);
+
+// A dotted IPv4 host is used as it is; any other text is looked up with the system resolver
+// (blocking) and the first IPv4 address found is used. A failed lookup gives 0.0.0.0.
+QHostAddress ResolveTargetHost(std::string_view host);
+
+} // namespace torvane

@@ -1,0 +1,104 @@
+// Target text parsing: the port rules and the exact error texts the window shows.
+#include "links/target_address.h"
+
+#include "channels/conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace torvane {
+namespace {
+
+struct PortCase {
+    const char* name;
+    const char* address;
+    const char* host;
+    std::uint16_t port;
+};
+
+// Rows print as their names, so test listings stay readable.
+void PrintTo(const PortCase& row, std::ostream* out) { *out << row.name; }
+
+class TargetAddressPort : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(TargetAddressPort, SplitsAtFirstColonAndKeepsLow16Bits) {
+    const PortCase& c = GetParam();
+    const TargetEndpoint endpoint = ParseTargetAddress(c.address);
+    EXPECT_EQ(endpoint.host, c.host);
+    EXPECT_EQ(endpoint.port, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, TargetAddressPort,
+    ::testing::Values(PortCase{"Plain", "192.168.1.79:4210", "192.168.1.79", 4210},
+                      PortCase{"Wraps70000To4464", "127.0.0.1:70000", "127.0.0.1", 4464},
+                      PortCase{"MinusOneIs65535", "127.0.0.1:-1", "127.0.0.1", 65535},
+                      PortCase{"Wraps65536To0", "127.0.0.1:65536", "127.0.0.1", 0},
+                      PortCase{"Largest", "h:65535", "h", 65535},
+                      PortCase{"HexDollar", "h:$1092", "h", 4242},
+                      PortCase{"HexZeroX", "h:0x10", "h", 16},
+                      PortCase{"LeadingBlanks", "h: \t42", "h", 42},
+                      PortCase{"LeadingZeros", "h:0042", "h", 42},
+                      PortCase{"MostNegative", "h:-2147483648", "h", 0},
+                      PortCase{"EmptyHost", ":4210", "", 4210},
+                      PortCase{"HostName", "localhost:9", "localhost", 9}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct InvalidCase {
+    const char* name;
+    const char* address;
+    const char* message;
+};
+
+void PrintTo(const InvalidCase& row, std::ostream* out) { *out << row.name; }
+
+class TargetAddressInvalid : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(TargetAddressInvalid, ThrowsConvertErrorNamingThePortText) {
+    const InvalidCase& c = GetParam();
+    try {
+        ParseTargetAddress(c.address);
+        FAIL() << "no error for " << c.address;
+    } catch (const EConvertError& error) {
+        EXPECT_STREQ(error.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Invalid, TargetAddressInvalid,
+    ::testing::Values(InvalidCase{"EmptyPort", "127.0.0.1:", "\"\" is an invalid integer"},
+                      InvalidCase{"NoColon", "127.0.0.1", "\"\" is an invalid integer"},
+                      InvalidCase{"Letters", "127.0.0.1:abc", "\"abc\" is an invalid integer"},
+                      InvalidCase{"ColonInIpField", "127.0.0.1:99:4210", "\"99:4210\" is an invalid integer"},
+                      InvalidCase{"TrailingBlank", "h:42 ", "\"42 \" is an invalid integer"},
+                      InvalidCase{"PastInt32", "h:2147483648", "\"2147483648\" is an invalid integer"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct HostCase {
+    const char* name;
+    const char* host;
+    const char* expected;
+};
+
+void PrintTo(const HostCase& row, std::ostream* out) { *out << row.name; }
+
+class TargetHost : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(TargetHost, ResolvesToIpv4) {
+    const HostCase& c = GetParam();
+    EXPECT_EQ(ResolveTargetHost(c.host), QHostAddress(QString::fromLatin1(c.expected)));
+}
+
+// Only hosts that need no name server: this machine has no network.
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, TargetHost,
+    ::testing::Values(HostCase{"DottedUnchanged", "192.168.1.79", "192.168.1.79"},
+                      HostCase{"Broadcast", "255.255.255.255", "255.255.255.255"},
+                      HostCase{"LocalhostFromHostsFile", "localhost", "127.0.0.1"},
+                      HostCase{"EmptyFailsToAny", "", "0.0.0.0"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace torvane
