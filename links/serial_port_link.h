@@ -1,0 +1,76 @@
+// The console's serial port: opens the robot's device at 115200 8N1 for this program
+// alone, hands received bytes to the window as they arrive, and writes raw text.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// Runs on the GUI thread: no reader thread, received bytes are announced from the
+// event loop as soon as the port reports them. Knows no widgets; failures to open
+// are exceptions, a device that goes away is the Lost signal.
+class SerialPortLink : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SerialPortLink(QObject* parent = nullptr);
+    ~SerialPortLink() override;
+
+    // The name the next OpenPort opens; setting it while open changes nothing until
+    // the port is closed and opened again.
+    void SetDevice(const QString& device);
+    QString Device() const;
+
+    // True exactly while the port is open.
+    bool Active() const;
+
+    // Opens the device named by SystemDeviceName(Device()); does nothing while Active.
+    // Throws std::runtime_error("Could not open device " + that name) when the device
+    // is missing, refused or held by another program (or another link).
+    void OpenPort();
+
+    // Drains written bytes, discards unread input, lowers RTS and DTR and closes.
+    // Does nothing when not Active; never throws.
+    void ClosePort();
+
+    // Every byte received and not yet read, in arrival order; "" when none. Never waits.
+    std::string ReadPending();
+
+    // Writes all bytes of `text`, waiting at most 30 s for the driver to take them;
+    // bytes not taken by then are dropped. Errors are silent. Returns text.size().
+    qint64 WriteText(std::string_view text);
+
+    // The device OpenPort opens for a typed name: the Windows COM rule
+    // (WindowsDeviceName) on Windows, the name as typed elsewhere.
+    static QString SystemDeviceName(const QString& device);
+
+signals:
+    // Received bytes are waiting; the handler calls ReadPending(). Raised again only
+    // when more bytes arrive. If a handler throws, the exception stops here and no
+    // further RxData is raised until the port is closed and opened again.
+    void RxData();
+
+    // The port closed itself because the device failed or vanished (raised once).
+    void Lost();
+
+private:
+    void ConfigureOpenedPort();
+    bool LockDevice();
+    void DrainOutput();
+    void WriteWithin(std::string_view text);
+    void OnReadyRead();
+    void OnPortError(QSerialPort::SerialPortError error);
+    void CloseLostPort();
+
+    QSerialPort port_;
+    QString device_;
+    bool lossPending_ = false;
+    bool rxStopped_ = false;
+};
+
+} // namespace torvane
