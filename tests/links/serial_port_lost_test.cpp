@@ -1,0 +1,87 @@
+// A device that vanishes while open: the link closes itself once and says so.
+#include "links/serial_port_link.h"
+#include "serial_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <chrono>
+#include <sys/resource.h>
+
+namespace torvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProcessEventsFor;
+using testing::PseudoTerminal;
+
+// Event processing watched after the device goes away.
+constexpr std::chrono::milliseconds kWatchPeriod = 300ms;
+// CPU the GUI thread may use in that period. Measured: about 1 ms with the port closed
+// on the first error; 80 to 300 ms while Qt keeps reporting the error.
+constexpr std::chrono::milliseconds kIdleCpuCeiling = 30ms;
+
+std::chrono::microseconds ThreadCpuTime() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+    return seconds + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Regression: QSerialPort reports a read error tens of thousands of times a second once
+// the other side of a pseudo-terminal closes, and the port stayed open, pinning a core.
+TEST(SerialPortLost, VanishedDeviceClosesThePortOnceAndLeavesTheLoopIdle) {
+    PseudoTerminal pty;
+    SerialPortLink link;
+    QSignalSpy lost(&link, &SerialPortLink::Lost);
+    link.SetDevice(pty.Path());
+    link.OpenPort();
+
+    const auto cpuBefore = ThreadCpuTime();
+    pty.CloseMaster();
+    ProcessEventsFor(kWatchPeriod);
+    const auto cpuUsed = ThreadCpuTime() - cpuBefore;
+
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(link.Active());
+    EXPECT_LT(cpuUsed, kIdleCpuCeiling) << "GUI thread used " << cpuUsed.count() << " us";
+
+    EXPECT_EQ(link.ReadPending(), "");
+    EXPECT_EQ(link.WriteText("R0000"), 5);
+    link.ClosePort();
+    ProcessEventsFor(50ms);
+    EXPECT_EQ(lost.count(), 1);
+}
+
+TEST(SerialPortLost, DeliberateCloseIsNoLoss) {
+    PseudoTerminal pty;
+    SerialPortLink link;
+    QSignalSpy lost(&link, &SerialPortLink::Lost);
+    link.SetDevice(pty.Path());
+    link.OpenPort();
+    link.ClosePort();
+    pty.CloseMaster();
+    ProcessEventsFor(100ms);
+    EXPECT_EQ(lost.count(), 0);
+}
+
+TEST(SerialPortLost, ANewDeviceOpensAfterTheLoss) {
+    PseudoTerminal pulled;
+    SerialPortLink link;
+    QSignalSpy lost(&link, &SerialPortLink::Lost);
+    link.SetDevice(pulled.Path());
+    link.OpenPort();
+    pulled.CloseMaster();
+    ASSERT_TRUE(lost.wait(5000));
+
+    PseudoTerminal replugged;
+    link.SetDevice(replugged.Path());
+    link.OpenPort();
+    EXPECT_TRUE(link.Active());
+    link.WriteText("R0000");
+    EXPECT_EQ(replugged.Read(5), "R0000");
+}
+
+} // namespace
+} // namespace torvane

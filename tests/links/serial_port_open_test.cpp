@@ -1,0 +1,216 @@
+// Opening and closing the serial link: Active, failure messages, exclusive use of the
+// device, the line settings, and closing on destruction.
+#include "links/serial_port_link.h"
+#include "serial_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+using testing::PseudoTerminal;
+
+// The message OpenPort throws for `typed`, or "" when it opened.
+std::string OpenFailure(SerialPortLink& link, const QString& typed) {
+    link.SetDevice(typed);
+    try {
+        link.OpenPort();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return {};
+}
+
+// True when bytes written through `link` reach the robot's side of `pty`.
+bool Carries(SerialPortLink& link, PseudoTerminal& pty) {
+    link.WriteText("ping");
+    return pty.Read(4) == "ping";
+}
+
+TEST(SerialPortOpen, ActiveExactlyWhileOpen) {
+    PseudoTerminal pty;
+    SerialPortLink link;
+    EXPECT_FALSE(link.Active());
+
+    link.SetDevice(pty.Path());
+    link.OpenPort();
+    EXPECT_TRUE(link.Active());
+    EXPECT_TRUE(Carries(link, pty));
+
+    link.ClosePort();
+    EXPECT_FALSE(link.Active());
+
+    link.OpenPort(); // the close gave the device back
+    EXPECT_TRUE(link.Active());
+    EXPECT_TRUE(Carries(link, pty));
+}
+
+TEST(SerialPortOpen, CloseWhenClosedDoesNothing) {
+    SerialPortLink link;
+    link.ClosePort();
+    EXPECT_FALSE(link.Active());
+
+    PseudoTerminal pty;
+    link.SetDevice(pty.Path());
+    link.OpenPort();
+    link.ClosePort();
+    link.ClosePort();
+    EXPECT_FALSE(link.Active());
+}
+
+TEST(SerialPortOpen, FailuresNameTheDeviceTried) {
+    QFile plain("plain-file");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Path().startsWith("/dev/"));
+    const QString underDev = pty.Path().mid(5); // "pts/<n>": QSerialPort alone would open it
+
+    struct Row {
+        const char* name;
+        QString typed;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"empty name: nothing after the text", "", "Could not open device "},
+        {"missing device", "/dev/torvane-no-such-port", "Could not open device /dev/torvane-no-such-port"},
+        {"relative name is not looked up in /dev", underDev,
+         "Could not open device " + underDev.toStdString()},
+        {"a directory", ".", "Could not open device ."},
+        {"a file that is no terminal", "plain-file", "Could not open device plain-file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SerialPortLink link;
+        EXPECT_EQ(OpenFailure(link, row.typed), row.message);
+        EXPECT_FALSE(link.Active());
+        EXPECT_EQ(link.Device(), row.typed); // kept, so the operator can correct it
+    }
+}
+
+TEST(SerialPortOpen, RelativeNameIsOpenedFromTheWorkingDirectory) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(QFile::link(pty.Path(), "robot-port"));
+    SerialPortLink link;
+    EXPECT_EQ(OpenFailure(link, "robot-port"), "");
+    EXPECT_TRUE(Carries(link, pty));
+}
+
+TEST(SerialPortOpen, OpenWhileOpenKeepsTheFirstDevice) {
+    PseudoTerminal first;
+    PseudoTerminal second;
+    SerialPortLink link;
+    link.SetDevice(first.Path());
+    link.OpenPort();
+
+    link.SetDevice(second.Path());
+    EXPECT_NO_THROW(link.OpenPort());
+    EXPECT_TRUE(link.Active());
+    EXPECT_EQ(link.Device(), second.Path());
+    EXPECT_TRUE(Carries(link, first));
+
+    {
+        SerialPortLink other; // the second device was never taken
+        EXPECT_EQ(OpenFailure(other, second.Path()), "");
+    }
+
+    link.ClosePort(); // only a close and an open move to the new name
+    link.OpenPort();
+    EXPECT_TRUE(Carries(link, second));
+}
+
+// Regression: QSerialPort's lock file is keyed on the name, and root ignores TIOCEXCL,
+// so a second open of the same device through a symlink used to succeed.
+TEST(SerialPortOpen, SecondLinkIsRefusedUnderAnyName) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(QFile::link(pty.Path(), "alias"));
+    SerialPortLink holder;
+    holder.SetDevice(pty.Path());
+    holder.OpenPort();
+
+    for (const QString& name : {pty.Path(), QString("alias")}) {
+        SCOPED_TRACE(name.toStdString());
+        SerialPortLink second;
+        EXPECT_EQ(OpenFailure(second, name), "Could not open device " + name.toStdString());
+        EXPECT_FALSE(second.Active());
+    }
+    EXPECT_TRUE(Carries(holder, pty)); // the refused opens did not disturb the holder
+
+    holder.ClosePort();
+    SerialPortLink next;
+    EXPECT_EQ(OpenFailure(next, "alias"), "");
+}
+
+// Other programs: without root, TIOCEXCL refuses their open outright; root may open
+// the node, but the exclusive mode stays set and the device lock is held.
+TEST(SerialPortOpen, OtherProgramsFindTheDeviceHeld) {
+    PseudoTerminal pty;
+    SerialPortLink link;
+    link.SetDevice(pty.Path());
+    link.OpenPort();
+
+    const int fd = ::open(pty.Path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        EXPECT_EQ(errno, EBUSY);
+        return;
+    }
+    int exclusive = 0;
+    EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+TEST(SerialPortOpen, LineIs115200EightNoneOneWithoutFlowControl) {
+    PseudoTerminal pty;
+    // On the master side of a pseudo-terminal the terminal ioctls reach the slave's line.
+    // Start from a line that is wrong in every respect the link sets.
+    termios line{};
+    ASSERT_EQ(::tcgetattr(pty.MasterFd(), &line), 0);
+    line.c_cflag = (line.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+    line.c_iflag |= IXON | IXOFF | ICRNL;
+    line.c_oflag |= OPOST;
+    line.c_lflag |= ICANON | ECHO;
+    ::cfsetspeed(&line, B9600);
+    ASSERT_EQ(::tcsetattr(pty.MasterFd(), TCSANOW, &line), 0);
+
+    SerialPortLink link;
+    link.SetDevice(pty.Path());
+    link.OpenPort();
+
+    ASSERT_EQ(::tcgetattr(pty.MasterFd(), &line), 0);
+    EXPECT_EQ(::cfgetispeed(&line), static_cast<speed_t>(B115200));
+    EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B115200));
+    EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0U);
+    EXPECT_EQ(line.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
+    EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL), 0U);
+    EXPECT_EQ(line.c_oflag & OPOST, 0U);
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0U);
+}
+
+TEST(SerialPortOpen, DestructionClosesTheDevice) {
+    PseudoTerminal pty;
+    {
+        SerialPortLink link;
+        link.SetDevice(pty.Path());
+        link.OpenPort();
+    }
+    SerialPortLink next;
+    EXPECT_EQ(OpenFailure(next, pty.Path()), "");
+}
+
+} // namespace
+} // namespace torvane

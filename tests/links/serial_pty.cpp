@@ -1,0 +1,104 @@
+#include "serial_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace torvane::testing {
+
+namespace {
+
+// Event-loop slice of ProcessEventsUntil: short enough that arrivals are seen promptly.
+constexpr std::chrono::milliseconds kEventSlice = 2ms;
+
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    pollfd request{fd, events, 0};
+    const int ready = ::poll(&request, 1, static_cast<int>(deadline.remainingTime()));
+    return ready > 0 && (request.revents & events) != 0;
+}
+
+} // namespace
+
+PseudoTerminal::PseudoTerminal() {
+    int slave = -1;
+    char name[256] = {};
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master_, &slave, name, &raw, nullptr) != 0) {
+        ADD_FAILURE() << "openpty failed: errno " << errno;
+        return;
+    }
+    ::close(slave);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    path_ = QString::fromLocal8Bit(name);
+}
+
+PseudoTerminal::~PseudoTerminal() { CloseMaster(); }
+
+void PseudoTerminal::CloseMaster() {
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
+std::size_t PseudoTerminal::WriteSome(std::string_view bytes) {
+    const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    return written > 0 ? static_cast<std::size_t>(written) : 0;
+}
+
+void PseudoTerminal::Write(std::string_view bytes) {
+    const QDeadlineTimer deadline(kArrivalLimit);
+    while (!bytes.empty()) {
+        bytes.remove_prefix(WriteSome(bytes));
+        if (!bytes.empty() && !WaitFor(master_, POLLOUT, deadline)) {
+            ADD_FAILURE() << "the line took no more bytes; " << bytes.size() << " left";
+            return;
+        }
+    }
+}
+
+std::string PseudoTerminal::Read(std::size_t count, std::chrono::milliseconds limit) {
+    std::string received;
+    const QDeadlineTimer deadline(limit);
+    char buffer[4096];
+    while (received.size() < count && WaitFor(master_, POLLIN, deadline)) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break; // no slave side open any more
+    }
+    return received;
+}
+
+std::string PseudoTerminal::ReadFor(std::chrono::milliseconds period) {
+    return Read(static_cast<std::size_t>(-1), period);
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        ProcessEventsFor(kEventSlice);
+    }
+    return true;
+}
+
+void ProcessEventsFor(std::chrono::milliseconds period) {
+    QEventLoop loop;
+    QTimer::singleShot(period, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace torvane::testing
