@@ -318,7 +318,9 @@ std::string FixedTwo(double value) {
         exponent = biasedExponent - kExponentBias;
     }
 
-    if (exponent >= 0) // a whole number, possibly far beyond 64 bits
+    // A whole number, possibly far beyond 64 bits. Every digit is written even where the
+    // text passes 255 characters (from about 1e252), as "%.2f" writes it.
+    if (exponent >= 0)
         return (negative ? "-" : "") + ExactIntegerDigits(mantissa, exponent) + ".00";
 
     // Below 2^-60 * 2^53 the value is under 0.005 and reads 0.00; above it the fraction has
