@@ -1,0 +1,200 @@
+// What each operator action sends: exact datagram bytes, source port and errors.
+#include "window_fixture.h"
+
+#include <QTest>
+
+namespace torvane::testing {
+namespace {
+
+using CommandTest = WindowTest;
+
+struct GoRow {
+    const char* name;
+    const char* m0Speed;
+    const char* m0Acc;
+    const char* m1Speed;
+    const char* m1Acc;
+    const char* sent;
+};
+
+class GoTest : public WindowTest, public ::testing::WithParamInterface<GoRow> {};
+
+TEST_P(GoTest, SendsTheSetPointsFromTheListenPort) {
+    const GoRow& row = GetParam();
+    BuildAndShow();
+    Ui().EditM0SetSpeed->setText(QString::fromLatin1(row.m0Speed));
+    Ui().EditM0SetAcc->setText(QString::fromLatin1(row.m0Acc));
+    Ui().EditM1SetSpeed->setText(QString::fromLatin1(row.m1Speed));
+    Ui().EditM1SetAcc->setText(QString::fromLatin1(row.m1Acc));
+    Ui().BGo->click();
+    const QNetworkDatagram datagram = robot.Next();
+    EXPECT_EQ(datagram.data().toStdString(), row.sent);
+    EXPECT_EQ(datagram.senderPort(), ListenPort());
+    EXPECT_TRUE(robot.NothingWithin(50ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, GoTest,
+    ::testing::Values(GoRow{"StartTexts", "1500", "100", "1500", "100", "S006405DCS016405DC"},
+                      GoRow{"NegativeSpeed", "-1500", "100", "0", "100", "S0064FA24S01640000"},
+                      GoRow{"NotNumbersTakeDefaults", "abc", "x", "", "", "S00640000S01640000"},
+                      GoRow{"CutToTheirWidths", "70000", "300", "65536", "-1", "S002C1170S01FF0000"},
+                      GoRow{"HexInput", "$10", "$FF", "0x20", "%11", "S00FF0010S01030020"}),
+    RowName());
+
+TEST_F(CommandTest, StopAndEscapeSendZeroSpeedsWhateverTheFields) {
+    BuildAndShow();
+    Ui().EditM0SetSpeed->setText(QStringLiteral("1234"));
+    Ui().BStop->click();
+    EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+
+    // Escape from a field above the pages, while the Data page is not showing.
+    Ui().PageControl->setCurrentWidget(Ui().TabConfig);
+    Ui().EditUDPIP->setFocus();
+    QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape);
+    EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+
+    QTest::keyClick(Ui().EditBatVoltageConv, Qt::Key_Escape);
+    EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+}
+
+TEST_F(CommandTest, EscapeInTheLogAndWithModifiersSendsNothing) {
+    BuildAndShow();
+    Ui().PageControl->setCurrentWidget(Ui().TabDebug);
+    Ui().MemoDebug->setFocus();
+    QTest::keyClick(Ui().MemoDebug, Qt::Key_Escape);
+    QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(robot.NothingWithin());
+}
+
+TEST_F(CommandTest, EnterInOtherFieldsSendsNothingAndStartsALineInTheLog) {
+    BuildAndShow();
+    QTest::keyClick(Ui().EditUDPIP, Qt::Key_Return);
+    QTest::keyClick(Ui().EditM0SetSpeed, Qt::Key_Return);
+    EXPECT_TRUE(robot.NothingWithin());
+    Ui().PageControl->setCurrentWidget(Ui().TabDebug);
+    Ui().MemoDebug->moveCursor(QTextCursor::End);
+    QTest::keyClick(Ui().MemoDebug, Qt::Key_Return);
+    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\n\n"));
+}
+
+struct SendUdpRow {
+    const char* name;
+    const char* channel;
+    const char* value;
+    const char* sent; // nullptr: nothing is sent
+};
+
+class SendUdpTest : public WindowTest, public ::testing::WithParamInterface<SendUdpRow> {};
+
+TEST_P(SendUdpTest, SendsOneChannelValueFrame) {
+    const SendUdpRow& row = GetParam();
+    BuildAndShow();
+    Ui().EditSendChannel->setText(QString::fromUtf8(row.channel));
+    Ui().EditSendValue->setText(QString::fromLatin1(row.value));
+    Ui().BUDPSend->click();
+    if (row.sent) {
+        const QNetworkDatagram datagram = robot.Next();
+        EXPECT_EQ(datagram.data().toStdString(), row.sent);
+        EXPECT_EQ(datagram.senderPort(), ListenPort());
+    } else {
+        EXPECT_TRUE(robot.NothingWithin());
+    }
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SendUdpTest,
+    ::testing::Values(SendUdpRow{"StartTexts", "M", "12", "M0000000C"},
+                      SendUdpRow{"Negative", "V", "-1", "VFFFFFFFF"},
+                      SendUdpRow{"NotANumber", "M", "abc", "M00000000"},
+                      SendUdpRow{"Hex", "M", "$FF", "M000000FF"},
+                      SendUdpRow{"HexAllOnes", "M", "$FFFFFFFF", "MFFFFFFFF"},
+                      SendUdpRow{"OutsideSignedRange", "M", "4294967295", "M00000000"},
+                      SendUdpRow{"OnlyFirstByte", "ab", "12", "a0000000C"},
+                      SendUdpRow{"NonAsciiFirstByte", "\xc3\xa9", "1", "\xc3" "00000001"},
+                      SendUdpRow{"EmptyChannel", "", "12", nullptr}),
+    RowName());
+
+TEST_F(CommandTest, SendRawGoesByUdpExactlyAsTyped) {
+    BuildAndShow();
+    Ui().BSendRaw->click();
+    EXPECT_EQ(robot.Next().data(), QByteArray("R0000"));
+    Ui().EditSendRaw->setText(QStringLiteral("héllo"));
+    Ui().BSendRaw->click();
+    EXPECT_EQ(robot.Next().data(), QByteArray("h\xc3\xa9llo"));
+}
+
+TEST_F(CommandTest, EnterInTheSendFieldsPressesSendRaw) {
+    BuildAndShow();
+    for (QLineEdit* edit : {Ui().EditSendRaw, Ui().EditSendChannel, Ui().EditSendValue}) {
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(robot.Next().data(), QByteArray("R0000")) << edit->objectName().toStdString();
+    }
+    QTest::keyClick(Ui().EditSendValue, Qt::Key_Enter, Qt::ControlModifier);
+    EXPECT_EQ(robot.Next().data(), QByteArray("R0000"));
+}
+
+struct SendErrorRow {
+    const char* name;
+    const char* ip;
+    const char* port;
+    const char* raw;
+    const char* message;
+};
+
+class SendErrorTest : public WindowTest, public ::testing::WithParamInterface<SendErrorRow> {};
+
+TEST_P(SendErrorTest, SendRawReportsAndSendsNothing) {
+    const SendErrorRow& row = GetParam();
+    BuildAndShow();
+    Ui().EditUDPIP->setText(QString::fromLatin1(row.ip));
+    Ui().EditUDPSendPort->setText(QString::fromLatin1(row.port).replace(
+        QStringLiteral("ROBOT"), QString::number(robot.Port())));
+    Ui().EditSendRaw->setText(QString::fromLatin1(row.raw));
+    Ui().BSendRaw->click();
+    QString message = QString::fromLatin1(row.message);
+    message.replace(QStringLiteral("ROBOT"), QString::number(robot.Port()));
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{message.toStdString()});
+    EXPECT_TRUE(robot.NothingWithin());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SendErrorTest,
+    ::testing::Values(
+        SendErrorRow{"EmptyPort", "127.0.0.1", "", "R0000", "\"\" is an invalid integer."},
+        SendErrorRow{"PortNotANumber", "127.0.0.1", "abc", "R0000", "\"abc\" is an invalid integer."},
+        SendErrorRow{"ColonInTheAddress", "127.0.0.1:99", "ROBOT", "R0000",
+                     "\"99:ROBOT\" is an invalid integer."},
+        SendErrorRow{"EmptyText", "127.0.0.1", "ROBOT", "", "Invalid buffersize 0 in Send."}),
+    RowName());
+
+TEST_F(CommandTest, GoWithABadPortIsReportedLikeSendRaw) {
+    BuildAndShow();
+    Ui().EditUDPSendPort->setText(QString());
+    Ui().BGo->click();
+    QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"\"\" is an invalid integer.",
+                                                            "\"\" is an invalid integer."}));
+}
+
+TEST_F(CommandTest, SetReadsFactorThenThreshold) {
+    BuildAndShow();
+    Ui().EditBatVoltageConv->setText(QStringLiteral("0,5"));
+    Ui().BConfigSet->click();
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"\"0,5\" is an invalid float."});
+    EXPECT_DOUBLE_EQ(window->BatVoltageConvValue(), 0.003902912621359);
+
+    Ui().EditBatVoltageConv->setText(QStringLiteral("0.5"));
+    Ui().EditBatVoltageTresh->setText(QStringLiteral("abc"));
+    Ui().BConfigSet->click();
+    EXPECT_DOUBLE_EQ(window->BatVoltageConvValue(), 0.5);
+    EXPECT_DOUBLE_EQ(window->BatVoltageTreshValue(), 10.0);
+
+    // The new factor applies from the next battery frame.
+    window->HandleFrame('V', 10, 0);
+    EXPECT_EQ(Ui().EditBatVoltage->text(), QStringLiteral("5.00"));
+}
+
+} // namespace
+} // namespace torvane::testing
