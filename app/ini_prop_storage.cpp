@@ -1,0 +1,362 @@
+// Binding of window and control properties to keys of the settings file.
+#include "app/ini_prop_storage.h"
+
+#include "app/ini_file.h"
+#include "channels/conversions.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace torvane {
+
+namespace {
+
+enum class PropertyKind { Checked, Text, ActivePage, Left, Top, Width, Height };
+
+struct PropertyName {
+    PropertyKind kind;
+    std::string_view declared;
+};
+
+constexpr std::array kPropertyNames = {
+    PropertyName{PropertyKind::Checked, "Checked"},
+    PropertyName{PropertyKind::Text, "Text"},
+    PropertyName{PropertyKind::ActivePage, "ActivePage"},
+    PropertyName{PropertyKind::Left, "Left"},
+    PropertyName{PropertyKind::Top, "Top"},
+    PropertyName{PropertyKind::Width, "Width"},
+    PropertyName{PropertyKind::Height, "Height"},
+};
+
+// The stored text that selects no page, in any letter case.
+constexpr std::string_view kNoPageText = "(null)";
+
+// Dynamic property of a QTabWidget: true while it counts as having no selected page.
+constexpr const char* kNoPageMark = "torvaneNoActivePage";
+
+struct StoredProperty {
+    QWidget* component;
+    PropertyKind kind;
+    std::string key;
+};
+
+std::string Utf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool Publishes(const QWidget& component, PropertyKind kind) {
+    switch (kind) {
+    case PropertyKind::Checked:
+        return qobject_cast<const QCheckBox*>(&component) != nullptr;
+    case PropertyKind::Text:
+        return qobject_cast<const QLineEdit*>(&component) != nullptr;
+    case PropertyKind::ActivePage:
+        return qobject_cast<const QTabWidget*>(&component) != nullptr;
+    case PropertyKind::Left:
+    case PropertyKind::Top:
+    case PropertyKind::Width:
+    case PropertyKind::Height:
+        return true;
+    }
+    return false;
+}
+
+// The window itself, or the first of its descendants with that objectName.
+QWidget* FindComponent(QWidget& form, std::string_view name) {
+    if (EqualsIgnoringAsciiCase(Utf8(form.objectName()), name))
+        return &form;
+    for (QWidget* child : form.findChildren<QWidget*>()) {
+        if (EqualsIgnoringAsciiCase(Utf8(child->objectName()), name))
+            return child;
+    }
+    return nullptr;
+}
+
+std::optional<StoredProperty> ResolveItem(QWidget& form, std::string_view item) {
+    const std::size_t dot = item.find('.');
+    const std::string_view componentName = TrimControls(item.substr(0, dot));
+    const std::string_view propertyName = TrimControls(item.substr(dot + 1));
+    if (componentName.empty() || propertyName.empty())
+        return std::nullopt;
+    QWidget* component = FindComponent(form, componentName);
+    if (component == nullptr)
+        return std::nullopt;
+    for (const PropertyName& property : kPropertyNames) {
+        if (EqualsIgnoringAsciiCase(property.declared, propertyName) &&
+            Publishes(*component, property.kind)) {
+            const std::string key =
+                Utf8(component->objectName()) + "_" + std::string(property.declared);
+            return StoredProperty{component, property.kind, key};
+        }
+    }
+    return std::nullopt;
+}
+
+// The items of `list` that name an existing property, in list order.
+std::vector<StoredProperty> ResolveSessionProperties(QWidget& form, std::string_view list) {
+    const std::string windowPrefix = Utf8(form.objectName()) + ".";
+    std::vector<StoredProperty> resolved;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        const std::string_view item = list.substr(start, end - start);
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const std::string qualified = item.find('.') == std::string_view::npos
+                                          ? windowPrefix + std::string(item)
+                                          : std::string(item);
+        if (auto property = ResolveItem(form, qualified))
+            resolved.push_back(std::move(*property));
+    }
+    return resolved;
+}
+
+// The text the file holds for the property's current value; nullopt when there is nothing
+// to store (a page control with no selected page).
+std::optional<std::string> ValueText(const StoredProperty& property) {
+    QWidget& widget = *property.component;
+    switch (property.kind) {
+    case PropertyKind::Checked:
+        return static_cast<QCheckBox&>(widget).isChecked() ? "1" : "0";
+    case PropertyKind::Text:
+        return Utf8(static_cast<QLineEdit&>(widget).text());
+    case PropertyKind::ActivePage:
+        if (QWidget* page = ActivePage(static_cast<QTabWidget&>(widget)))
+            return Utf8(page->objectName());
+        return std::nullopt;
+    case PropertyKind::Left:
+        return DecimalText(widget.x());
+    case PropertyKind::Top:
+        return DecimalText(widget.y());
+    case PropertyKind::Width:
+        return DecimalText(widget.width());
+    case PropertyKind::Height:
+        return DecimalText(widget.height());
+    }
+    return std::nullopt;
+}
+
+// What a missing key restores: the current value, so the property stays as it is.
+std::string FallbackText(const StoredProperty& property) {
+    if (property.kind == PropertyKind::ActivePage)
+        return {};
+    return ValueText(property).value_or(std::string());
+}
+
+void ApplyPage(QWidget& form, QTabWidget& tabs, std::string_view name) {
+    if (name.empty())
+        return;
+    if (EqualsIgnoringAsciiCase(name, kNoPageText)) {
+        SetActivePage(tabs, nullptr);
+        return;
+    }
+    SetActivePage(tabs, FindComponent(form, name));
+}
+
+// Every text maps to some value, so applying cannot fail.
+void Apply(QWidget& form, const StoredProperty& property, std::string_view text) {
+    QWidget& widget = *property.component;
+    switch (property.kind) {
+    case PropertyKind::Checked:
+        static_cast<QCheckBox&>(widget).setChecked(ParseIntOr(text, 0) != 0);
+        return;
+    case PropertyKind::Text:
+        static_cast<QLineEdit&>(widget).setText(FromUtf8(text));
+        return;
+    case PropertyKind::ActivePage:
+        ApplyPage(form, static_cast<QTabWidget&>(widget), text);
+        return;
+    case PropertyKind::Left:
+        widget.move(ParseIntOr(text, 0), widget.y());
+        return;
+    case PropertyKind::Top:
+        widget.move(widget.x(), ParseIntOr(text, 0));
+        return;
+    case PropertyKind::Width:
+        widget.resize(ParseIntOr(text, 0), widget.height());
+        return;
+    case PropertyKind::Height:
+        widget.resize(widget.width(), ParseIntOr(text, 0));
+        return;
+    }
+}
+
+struct FileRead {
+    bool readable = false;
+    std::string bytes; // empty for a file that does not exist
+    QString error;
+};
+
+FileRead ReadWholeFile(const QString& name) {
+    const QFileInfo info(name);
+    if (!info.exists())
+        return {true, {}, {}};
+    if (info.isDir())
+        return {false, {}, "it is a folder"};
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, {}, file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {false, {}, file.errorString()};
+    return {true, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), {}};
+}
+
+// access() grants root everything, so a file without any write permission bit counts as
+// read-only too, as the operator who set it so would expect.
+bool IsReadOnly(const QFileInfo& info) {
+    constexpr auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & anyWrite);
+}
+
+// Replaces the file whole through a temporary file in the same folder, synced to disk before
+// it is renamed over the old one. Returns the reason of a failure, or an empty text.
+QString ReplaceFile(const QString& name, const std::string& bytes) {
+    const QFileInfo existing(name);
+    if (existing.exists() && IsReadOnly(existing))
+        return "the file is read-only";
+    QSaveFile file(name);
+    // Buffered, QSaveFile commits a short write (disk full) as if it were whole; unbuffered,
+    // the count that write() returns tells.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        const QString reason = file.error() == QFileDevice::NoError
+                                   ? QString("not all bytes could be written")
+                                   : file.errorString();
+        return reason; // an uncommitted QSaveFile removes its temporary file
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+void ReportSaveFailure(const QString& what, const QString& name, const QString& reason) {
+    std::cerr << Utf8(what) << " \"" << Utf8(name) << "\": " << Utf8(reason) << std::endl;
+}
+
+void MarkNoPage(QTabWidget& tabs) {
+    if (tabs.property(kNoPageMark).toBool())
+        return;
+    tabs.setProperty(kNoPageMark, true);
+    // The mark lasts until the operator clicks a tab or another page becomes current.
+    auto connections = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    auto unmark = [&tabs, connections] {
+        tabs.setProperty(kNoPageMark, false);
+        for (const auto& connection : *connections)
+            QObject::disconnect(connection);
+    };
+    (*connections)[0] =
+        QObject::connect(&tabs, &QTabWidget::tabBarClicked, &tabs, [unmark](int index) {
+            if (index >= 0)
+                unmark();
+        });
+    (*connections)[1] = QObject::connect(&tabs, &QTabWidget::currentChanged, &tabs, unmark);
+}
+
+} // namespace
+
+IniPropStorage::IniPropStorage(QWidget* form, QString iniFileName, QString iniSection)
+    : form_(form), iniFileName_(std::move(iniFileName)), iniSection_(std::move(iniSection)) {}
+
+void IniPropStorage::SetSessionProperties(const QString& list) {
+    sessionProperties_ = list;
+}
+
+void IniPropStorage::RestoreSettings() {
+    const FileRead read = ReadWholeFile(iniFileName_);
+    if (!read.readable)
+        throw std::runtime_error("Unable to open file \"" + Utf8(iniFileName_) + "\"");
+    const IniFile file = IniFile::Parse(read.bytes);
+    const std::string section = Utf8(iniSection_);
+    for (const StoredProperty& property :
+         ResolveSessionProperties(*form_, Utf8(sessionProperties_))) {
+        const std::string text = file.Value(section, property.key).value_or(FallbackText(property));
+        Apply(*form_, property, TrimControls(text));
+    }
+}
+
+bool IniPropStorage::SaveSettings() {
+    const FileRead read = ReadWholeFile(iniFileName_);
+    if (!read.readable) {
+        ReportSaveFailure("Unable to open file", iniFileName_, read.error);
+        return false;
+    }
+    IniFile file = IniFile::Parse(read.bytes);
+    const std::string section = Utf8(iniSection_);
+    bool stored = false;
+    for (const StoredProperty& property :
+         ResolveSessionProperties(*form_, Utf8(sessionProperties_))) {
+        if (const std::optional<std::string> text = ValueText(property)) {
+            file.SetValue(section, property.key, TrimControls(*text));
+            stored = true;
+        }
+    }
+    if (!stored)
+        return true;
+    const QString failure = ReplaceFile(iniFileName_, file.Serialize());
+    if (!failure.isEmpty()) {
+        ReportSaveFailure("Unable to write file", iniFileName_, failure);
+        return false;
+    }
+    return true;
+}
+
+QWidget* ActivePage(const QTabWidget& tabs) {
+    if (tabs.property(kNoPageMark).toBool())
+        return nullptr;
+    return tabs.currentWidget();
+}
+
+void SetActivePage(QTabWidget& tabs, QWidget* page) {
+    if (page == nullptr || tabs.indexOf(page) < 0) {
+        MarkNoPage(tabs);
+        return;
+    }
+    tabs.setProperty(kNoPageMark, false);
+    tabs.setCurrentWidget(page);
+}
+
+void BringIntoView(QWidget& window) {
+    // An empty rectangle intersects nothing, so a window of no size counts as one pixel.
+    const QRect frame(window.pos(), window.frameGeometry().size().expandedTo(QSize(1, 1)));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool visible = std::ranges::any_of(
+        screens, [&frame](const QScreen* s) { return s->availableGeometry().intersects(frame); });
+    if (visible || QGuiApplication::primaryScreen() == nullptr)
+        return;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Larger than the screen: its top left corner goes to the screen's.
+    const int x =
+        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y =
+        std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    window.move(x, y);
+}
+
+} // namespace torvane

@@ -1,0 +1,71 @@
+// The settings store: keeps chosen properties of the main window and its controls in the INI
+// file "config.ini" of the working directory, section "Main".
+#pragma once
+
+#include <QString>
+
+class QTabWidget;
+class QWidget;
+
+namespace torvane {
+
+// The window's stored properties, as a ";"-separated list of "Component.Property" items; an
+// item without "." is a property of the window itself.
+inline constexpr const char* kSessionProperties =
+    "CBAutoOpen.Checked;CBComBlinkMute.Checked;EditSerialName.Text;Height;Left;"
+    "PageControl.ActivePage;Top;Width;EditBatVoltageConv.Text;EditBatVoltageTresh.Text;"
+    "EditSendChannel.Text;EditSendRaw.Text;EditSendValue.Text;EditUDPIP.Text;EditUDPPort.Text;"
+    "EditUDPSendPort.Text";
+
+// Binds the listed properties of `form` and its descendants (found by objectName, without
+// regard to ASCII letter case) to keys "Component_Property" of the INI file.
+//
+// Properties, by the kind of component that has them:
+//   Checked                  QCheckBox; stored "1" or "0"; any other integer checks the box
+//   Text                     QLineEdit; its text as UTF-8
+//   ActivePage               QTabWidget; the objectName of the current page
+//   Left, Top, Width, Height any widget; position in the parent (for a window, of the outer
+//                            frame on the screen) and size (for a window, of the client area)
+// Property names, like component names, match without regard to ASCII letter case; the key
+// is always spelled as the component and the property are declared.
+class IniPropStorage {
+public:
+    explicit IniPropStorage(QWidget* form, QString iniFileName = "config.ini",
+                            QString iniSection = "Main");
+
+    void SetSessionProperties(const QString& list);
+
+    // Applies the stored values; a key missing from the file leaves its property as it is.
+    // Throws std::runtime_error("Unable to open file \"<name>\"") when the file exists but
+    // cannot be read; nothing is applied then.
+    void RestoreSettings();
+
+    // Writes the current values into the file, keeping everything else it holds. The file is
+    // replaced whole or not at all, and not written when nothing is to be stored. Returns
+    // false, after one line on standard error, when the file could not be read or written;
+    // never throws.
+    bool SaveSettings();
+
+private:
+    QWidget* form_;
+    QString iniFileName_;
+    QString iniSection_;
+    QString sessionProperties_;
+};
+
+// The page of `tabs` that counts as selected, or nullptr when none does.
+//
+// Qt keeps a current page whenever a QTabWidget has pages, so "no page" is a mark on the
+// widget: the current page stays on screen but is not stored, until the operator clicks a
+// tab or the current page changes.
+QWidget* ActivePage(const QTabWidget& tabs);
+
+// Selects `page` when it is one of the pages of `tabs`; otherwise (nullptr included) marks
+// `tabs` as having no selected page.
+void SetActivePage(QTabWidget& tabs, QWidget* page);
+
+// Moves a window that lies wholly outside every screen's available area onto the primary
+// screen, keeping its size; a window that is partly on some screen stays where it is.
+void BringIntoView(QWidget& window);
+
+} // namespace torvane
