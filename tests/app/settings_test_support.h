@@ -1,0 +1,206 @@
+// Shared by the settings tests: table rows named in test listings, and a stand-in for the
+// console window with the stored controls (and one that is not stored), named as in the real
+// window and holding its design values.
+#pragma once
+
+#include "app/ini_prop_storage.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <concepts>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace torvane::testing {
+
+// A table row: a struct whose first member is its `name`.
+template <class Row>
+concept NamedRow = std::same_as<std::remove_cvref_t<decltype(Row::name)>, std::string>;
+
+template <NamedRow Row> std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+// Rows print as their names, not as bytes, in test output.
+template <NamedRow Row> void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class FakeMainWindow : public QWidget {
+public:
+    FakeMainWindow() {
+        setObjectName("FMain");
+        autoOpen = AddCheckBox(this, "CBAutoOpen");
+        serialName = AddEdit(this, "EditSerialName", R"(\\.\COM10)");
+        udpPort = AddEdit(this, "EditUDPPort", "9632");
+        sendRaw = AddEdit(this, "EditSendRaw", "R0000");
+        udpIp = AddEdit(this, "EditUDPIP", "192.168.1.79");
+        udpSendPort = AddEdit(this, "EditUDPSendPort", "4210");
+        sendChannel = AddEdit(this, "EditSendChannel", "M");
+        sendValue = AddEdit(this, "EditSendValue", "12");
+
+        pageControl = new QTabWidget(this);
+        pageControl->setObjectName("PageControl");
+        pageControl->setGeometry(1, 128, 728, 360);
+        tabDebug = AddPage("TabDebug", "Debug");
+        tabConfig = AddPage("TabConfig", "Config");
+        tabData = AddPage("TabData", "Data");
+        batVoltageConv = AddEdit(tabConfig, "EditBatVoltageConv", "0.003902912621359");
+        batVoltageTresh = AddEdit(tabConfig, "EditBatVoltageTresh", "10.0");
+        blinkMute = AddCheckBox(tabData, "CBComBlinkMute");
+        m0SetAcc = AddEdit(tabData, "EditM0SetAcc", "100");
+        pageControl->setCurrentWidget(tabData);
+
+        resize(729, 510);
+        move(497, 137);
+    }
+
+    QCheckBox* autoOpen;
+    QCheckBox* blinkMute;
+    QLineEdit* serialName;
+    QLineEdit* udpPort;
+    QLineEdit* sendRaw;
+    QLineEdit* udpIp;
+    QLineEdit* udpSendPort;
+    QLineEdit* sendChannel;
+    QLineEdit* sendValue;
+    QLineEdit* batVoltageConv;
+    QLineEdit* batVoltageTresh;
+    QLineEdit* m0SetAcc; // not a stored control
+    QTabWidget* pageControl;
+    QWidget* tabDebug;
+    QWidget* tabConfig;
+    QWidget* tabData;
+
+private:
+    static QCheckBox* AddCheckBox(QWidget* parent, const char* name) {
+        auto* box = new QCheckBox(parent);
+        box->setObjectName(name);
+        return box;
+    }
+    static QLineEdit* AddEdit(QWidget* parent, const char* name, const char* text) {
+        auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
+        edit->setObjectName(name);
+        return edit;
+    }
+    QWidget* AddPage(const char* name, const char* caption) {
+        auto* page = new QWidget;
+        page->setObjectName(name);
+        pageControl->addTab(page, caption);
+        return page;
+    }
+};
+
+// What the window shows, by control: read straight from the widgets, so a test sees every
+// change a restore makes, also to controls that are not stored.
+using WindowState = std::map<std::string, std::string>;
+
+inline WindowState Observe(const FakeMainWindow& w) {
+    const auto text = [](const QLineEdit* edit) { return edit->text().toStdString(); };
+    const auto checked = [](const QCheckBox* box) {
+        return box->isChecked() ? "checked" : "clear";
+    };
+    const QWidget* page = ActivePage(*w.pageControl);
+    return {
+        {"CBAutoOpen", checked(w.autoOpen)},
+        {"CBComBlinkMute", checked(w.blinkMute)},
+        {"EditSerialName", text(w.serialName)},
+        {"EditUDPPort", text(w.udpPort)},
+        {"EditSendRaw", text(w.sendRaw)},
+        {"EditUDPIP", text(w.udpIp)},
+        {"EditUDPSendPort", text(w.udpSendPort)},
+        {"EditSendChannel", text(w.sendChannel)},
+        {"EditSendValue", text(w.sendValue)},
+        {"EditBatVoltageConv", text(w.batVoltageConv)},
+        {"EditBatVoltageTresh", text(w.batVoltageTresh)},
+        {"EditM0SetAcc", text(w.m0SetAcc)},
+        {"Page", page == nullptr ? "(none)" : page->objectName().toStdString()},
+        {"Left", std::to_string(w.pos().x())},
+        {"Top", std::to_string(w.pos().y())},
+        {"Width", std::to_string(w.width())},
+        {"Height", std::to_string(w.height())},
+    };
+}
+
+inline WindowState DesignState() {
+    return Observe(FakeMainWindow());
+}
+
+// `state` with the entries of `changes` replaced; every name in `changes` must be in `state`.
+inline WindowState With(WindowState state, const WindowState& changes) {
+    for (const auto& [name, value] : changes)
+        state.at(name) = value;
+    return state;
+}
+
+// The key lines a save of the design values writes, in order.
+inline constexpr std::pair<std::string_view, std::string_view> kDesignKeys[] = {
+    {"CBAutoOpen_Checked", "0"},
+    {"CBComBlinkMute_Checked", "0"},
+    {"EditSerialName_Text", R"(\\.\COM10)"},
+    {"FMain_Height", "510"},
+    {"FMain_Left", "497"},
+    {"PageControl_ActivePage", "TabData"},
+    {"FMain_Top", "137"},
+    {"FMain_Width", "729"},
+    {"EditBatVoltageConv_Text", "0.003902912621359"},
+    {"EditBatVoltageTresh_Text", "10.0"},
+    {"EditSendChannel_Text", "M"},
+    {"EditSendRaw_Text", "R0000"},
+    {"EditSendValue_Text", "12"},
+    {"EditUDPIP_Text", "192.168.1.79"},
+    {"EditUDPPort_Text", "9632"},
+    {"EditUDPSendPort_Text", "4210"},
+};
+
+// The design key lines without those of `keys`, each ended by CR LF.
+inline std::string DesignLinesExcept(std::initializer_list<std::string_view> keys) {
+    std::string lines;
+    for (const auto& [key, value] : kDesignKeys) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            lines.append(key).append("=").append(value).append("\r\n");
+    }
+    return lines;
+}
+
+// The design key lines with the values of `changes` in place of the design values.
+inline std::string
+DesignLinesWith(std::initializer_list<std::pair<std::string_view, std::string_view>> changes) {
+    std::string lines;
+    for (auto [key, value] : kDesignKeys) {
+        for (const auto& [changedKey, changedValue] : changes) {
+            if (changedKey == key)
+                value = changedValue;
+        }
+        lines.append(key).append("=").append(value).append("\r\n");
+    }
+    return lines;
+}
+
+inline constexpr const char* kIniName = "config.ini";
+
+inline void WriteConfig(std::string_view bytes) {
+    std::ofstream(kIniName, std::ios::binary) << bytes;
+}
+
+// The bytes of config.ini, or nullopt when there is no such file.
+inline std::optional<std::string> ReadConfig() {
+    std::ifstream in(kIniName, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace torvane::testing
