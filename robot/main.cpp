@@ -17,17 +17,20 @@ constexpr int kExitFailure = 1;
 
 QString SignalName(int signalNumber) {
     switch (signalNumber) {
-    case SIGINT: return QStringLiteral("SIGINT");
-    case SIGTERM: return QStringLiteral("SIGTERM");
-    default: return QStringLiteral("signal %1").arg(signalNumber);
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    default:
+        return QStringLiteral("signal %1").arg(signalNumber);
     }
 }
 
 void PrintStartup(QTextStream& out, const RobotOptions& options, const RobotNode& node) {
     if (options.udp)
         out << "torvane-robot: commands on UDP " << options.bindAddress.toString() << ':'
-            << node.UdpPort() << ", telemetry to " << EndpointText(node.TelemetryTarget())
-            << " at " << options.rate << " lines/s" << Qt::endl;
+            << node.UdpPort() << ", telemetry to " << EndpointText(node.TelemetryTarget()) << " at "
+            << options.rate << " lines/s" << Qt::endl;
     if (options.pty) {
         out << "torvane-robot: pseudo-terminal " << node.PtyPath();
         if (!options.ptyLink.isEmpty())

@@ -28,16 +28,27 @@ std::string QuotedBytes(std::string_view bytes) {
     std::string text = "\"";
     for (const char c : bytes) {
         switch (c) {
-        case '"': text += "\\\""; break;
-        case '\\': text += "\\\\"; break;
-        case '\r': text += "\\r"; break;
-        case '\n': text += "\\n"; break;
-        case '\t': text += "\\t"; break;
+        case '"':
+            text += "\\\"";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
         default:
             if (c >= kFirstPrintable && c <= kLastPrintable)
                 text += c;
             else
-                text += "\\x" + HexUpper(static_cast<std::uint32_t>(static_cast<unsigned char>(c)), 2);
+                text +=
+                    "\\x" + HexUpper(static_cast<std::uint32_t>(static_cast<unsigned char>(c)), 2);
         }
     }
     return text + "\"";

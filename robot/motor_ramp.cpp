@@ -1,6 +1,5 @@
 #include "robot/motor_ramp.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace torvane::robot {

@@ -50,10 +50,9 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
         QStringLiteral("rate"),
         QStringLiteral("Telemetry lines per second, each holding V, M and N (default 20)."),
         QStringLiteral("frames/s"), QString::number(kDefaultRate));
-    const QCommandLineOption seed(
-        QStringLiteral("seed"),
-        QStringLiteral("Seed of the battery reading noise (default 1)."), QStringLiteral("n"),
-        QString::number(kDefaultSeed));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the battery reading noise (default 1)."),
+                                  QStringLiteral("n"), QString::number(kDefaultSeed));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Do not show received messages."));
     parser.addOptions({udpPort, bind, console, noUdp, pty, ptyLink, rate, seed, quiet});
@@ -76,16 +75,16 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
 
     const std::optional<QHostAddress> bindAddress = ParseIpv4(parser.value(bind));
     if (!bindAddress)
-        return Failure(QStringLiteral("--bind expects an IPv4 address such as 127.0.0.1, not \"%1\"")
-                           .arg(parser.value(bind)));
+        return Failure(
+            QStringLiteral("--bind expects an IPv4 address such as 127.0.0.1, not \"%1\"")
+                .arg(parser.value(bind)));
     options.bindAddress = *bindAddress;
 
     const std::optional<Endpoint> consoleEndpoint = ParseEndpoint(parser.value(console));
     if (!consoleEndpoint)
-        return Failure(
-            QStringLiteral("--console expects an IPv4 address and a port such as "
-                           "127.0.0.1:9632, not \"%1\"")
-                .arg(parser.value(console)));
+        return Failure(QStringLiteral("--console expects an IPv4 address and a port such as "
+                                      "127.0.0.1:9632, not \"%1\"")
+                           .arg(parser.value(console)));
     options.console = *consoleEndpoint;
 
     options.rate = parser.value(rate).toDouble(&ok);
@@ -97,8 +96,9 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
 
     options.seed = parser.value(seed).toUInt(&ok);
     if (!ok)
-        return Failure(QStringLiteral("--seed expects a whole number from 0 to 4294967295, not \"%1\"")
-                           .arg(parser.value(seed)));
+        return Failure(
+            QStringLiteral("--seed expects a whole number from 0 to 4294967295, not \"%1\"")
+                .arg(parser.value(seed)));
 
     options.udp = !parser.isSet(noUdp);
     options.ptyLink = parser.value(ptyLink);

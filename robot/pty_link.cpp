@@ -74,7 +74,8 @@ QString PtyLink::Open(const QString& linkPath) {
         if (symlink(name.data(), link.constData()) != 0) {
             const int error = errno;
             Close();
-            return QStringLiteral("cannot create the link %1: %2").arg(linkPath, SystemError(error));
+            return QStringLiteral("cannot create the link %1: %2")
+                .arg(linkPath, SystemError(error));
         }
         linkPath_ = linkPath;
     }

@@ -34,7 +34,8 @@ QString QuitSignals::Install() {
     if (pipeFds[0] >= 0)
         return QStringLiteral("signal handlers are already installed");
     if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
-        return QStringLiteral("cannot create a pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("cannot create a pipe: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
 
     struct sigaction action {};
     action.sa_handler = WriteSignalToPipe;

@@ -18,9 +18,7 @@ std::chrono::milliseconds TimerInterval(std::chrono::nanoseconds tick) {
 } // namespace
 
 RobotNode::RobotNode(const RobotOptions& options, QObject* parent)
-    : QObject(parent),
-      options_(options),
-      simulation_(options.seed, RobotSimulation::Clock::now()),
+    : QObject(parent), options_(options), simulation_(options.seed, RobotSimulation::Clock::now()),
       telemetryTarget_(options.console) {
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, &RobotNode::Tick);

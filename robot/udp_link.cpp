@@ -12,7 +12,9 @@ QString UdpLink::Bind(const QHostAddress& address, quint16 port) {
     if (socket_.bind(address, port, QAbstractSocket::DontShareAddress))
         return {};
     if (socket_.error() == QAbstractSocket::AddressInUseError)
-        return QStringLiteral("UDP port %1 on %2 is already in use").arg(port).arg(address.toString());
+        return QStringLiteral("UDP port %1 on %2 is already in use")
+            .arg(port)
+            .arg(address.toString());
     return QStringLiteral("cannot listen on UDP %1:%2: %3")
         .arg(address.toString())
         .arg(port)
@@ -28,9 +30,9 @@ void UdpLink::ReadPending() {
         const QNetworkDatagram datagram = socket_.receiveDatagram();
         if (!datagram.isValid())
             return;
-        emit DatagramReceived(datagram.data(),
-                              Endpoint{datagram.senderAddress(),
-                                       static_cast<quint16>(datagram.senderPort())});
+        emit DatagramReceived(
+            datagram.data(),
+            Endpoint{datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())});
     }
 }
 

@@ -33,21 +33,20 @@ TEST_P(ParseEndpointTable, AcceptsOnlyDottedIpv4AndAPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseEndpointTable,
-    ::testing::Values(
-        EndpointCase{"ConsoleDefault", "127.0.0.1:9632", "127.0.0.1:9632"},
-        EndpointCase{"HighestPort", "10.1.2.3:65535", "10.1.2.3:65535"},
-        EndpointCase{"LowestPort", "192.168.1.20:1", "192.168.1.20:1"},
-        EndpointCase{"PortZero", "127.0.0.1:0", std::nullopt},
-        EndpointCase{"PortTooHigh", "127.0.0.1:65536", std::nullopt},
-        EndpointCase{"NoPort", "127.0.0.1", std::nullopt},
-        EndpointCase{"EmptyPort", "127.0.0.1:", std::nullopt},
-        EndpointCase{"NoAddress", ":9632", std::nullopt},
-        EndpointCase{"HostName", "localhost:9632", std::nullopt},
-        EndpointCase{"ShortAddressForm", "127.1:9632", std::nullopt},
-        EndpointCase{"OctetTooLarge", "127.0.0.256:9632", std::nullopt},
-        EndpointCase{"Ipv6", "[::1]:9632", std::nullopt},
-        EndpointCase{"SignedPort", "127.0.0.1:+9632", std::nullopt},
-        EndpointCase{"TrailingSpace", "127.0.0.1:9632 ", std::nullopt}),
+    ::testing::Values(EndpointCase{"ConsoleDefault", "127.0.0.1:9632", "127.0.0.1:9632"},
+                      EndpointCase{"HighestPort", "10.1.2.3:65535", "10.1.2.3:65535"},
+                      EndpointCase{"LowestPort", "192.168.1.20:1", "192.168.1.20:1"},
+                      EndpointCase{"PortZero", "127.0.0.1:0", std::nullopt},
+                      EndpointCase{"PortTooHigh", "127.0.0.1:65536", std::nullopt},
+                      EndpointCase{"NoPort", "127.0.0.1", std::nullopt},
+                      EndpointCase{"EmptyPort", "127.0.0.1:", std::nullopt},
+                      EndpointCase{"NoAddress", ":9632", std::nullopt},
+                      EndpointCase{"HostName", "localhost:9632", std::nullopt},
+                      EndpointCase{"ShortAddressForm", "127.1:9632", std::nullopt},
+                      EndpointCase{"OctetTooLarge", "127.0.0.256:9632", std::nullopt},
+                      EndpointCase{"Ipv6", "[::1]:9632", std::nullopt},
+                      EndpointCase{"SignedPort", "127.0.0.1:+9632", std::nullopt},
+                      EndpointCase{"TrailingSpace", "127.0.0.1:9632 ", std::nullopt}),
     testing::RowName());
 
 ParsedOptions Parse(const QStringList& arguments) {
@@ -70,8 +69,8 @@ TEST(RobotOptions, DefaultsMatchTheConsoleDefaults) {
 
 TEST(RobotOptions, EveryOptionIsRead) {
     const ParsedOptions parsed =
-        Parse({"--udp-port", "0", "--bind", "0.0.0.0", "--console", "10.0.0.5:7000",
-               "--pty-link", "/tmp/x-tty", "--rate", "4", "--seed", "4294967295", "--quiet"});
+        Parse({"--udp-port", "0", "--bind", "0.0.0.0", "--console", "10.0.0.5:7000", "--pty-link",
+               "/tmp/x-tty", "--rate", "4", "--seed", "4294967295", "--quiet"});
     ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Run) << parsed.text.toStdString();
     const RobotOptions& o = parsed.options;
     EXPECT_EQ(o.udpPort, 0);
@@ -123,25 +122,25 @@ TEST_P(RefusedCommandLines, SayWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedCommandLines,
-    ::testing::Values(
-        RefusalCase{"UnknownOption", {"--speed", "3"}, "speed"},
-        RefusalCase{"MissingValue", {"--rate"}, "rate"},
-        RefusalCase{"Positional", {"extra"}, "extra"},
-        RefusalCase{"PortNotANumber", {"--udp-port", "abc"}, "--udp-port"},
-        RefusalCase{"PortTooHigh", {"--udp-port", "65536"}, "--udp-port"},
-        RefusalCase{"PortNegative", {"--udp-port", "-1"}, "--udp-port"},
-        RefusalCase{"BindHostName", {"--bind", "localhost"}, "--bind"},
-        RefusalCase{"ConsoleWithoutPort", {"--console", "127.0.0.1"}, "--console"},
-        RefusalCase{"ConsoleHostName", {"--console", "robot.local:9632"}, "--console"},
-        RefusalCase{"RateZero", {"--rate", "0"}, "--rate"},
-        RefusalCase{"RateNegative", {"--rate", "-5"}, "--rate"},
-        RefusalCase{"RateTooHigh", {"--rate", "1001"}, "--rate"},
-        RefusalCase{"RateNotANumber", {"--rate", "fast"}, "--rate"},
-        RefusalCase{"RateNotFinite", {"--rate", "nan"}, "--rate"},
-        RefusalCase{"SeedNegative", {"--seed", "-1"}, "--seed"},
-        RefusalCase{"SeedTooLarge", {"--seed", "4294967296"}, "--seed"},
-        RefusalCase{"EmptyLink", {"--pty-link", ""}, "--pty-link"},
-        RefusalCase{"NoLinkLeft", {"--no-udp"}, "--no-udp"}),
+    ::testing::Values(RefusalCase{"UnknownOption", {"--speed", "3"}, "speed"},
+                      RefusalCase{"MissingValue", {"--rate"}, "rate"},
+                      RefusalCase{"Positional", {"extra"}, "extra"},
+                      RefusalCase{"PortNotANumber", {"--udp-port", "abc"}, "--udp-port"},
+                      RefusalCase{"PortTooHigh", {"--udp-port", "65536"}, "--udp-port"},
+                      RefusalCase{"PortNegative", {"--udp-port", "-1"}, "--udp-port"},
+                      RefusalCase{"BindHostName", {"--bind", "localhost"}, "--bind"},
+                      RefusalCase{"ConsoleWithoutPort", {"--console", "127.0.0.1"}, "--console"},
+                      RefusalCase{
+                          "ConsoleHostName", {"--console", "robot.local:9632"}, "--console"},
+                      RefusalCase{"RateZero", {"--rate", "0"}, "--rate"},
+                      RefusalCase{"RateNegative", {"--rate", "-5"}, "--rate"},
+                      RefusalCase{"RateTooHigh", {"--rate", "1001"}, "--rate"},
+                      RefusalCase{"RateNotANumber", {"--rate", "fast"}, "--rate"},
+                      RefusalCase{"RateNotFinite", {"--rate", "nan"}, "--rate"},
+                      RefusalCase{"SeedNegative", {"--seed", "-1"}, "--seed"},
+                      RefusalCase{"SeedTooLarge", {"--seed", "4294967296"}, "--seed"},
+                      RefusalCase{"EmptyLink", {"--pty-link", ""}, "--pty-link"},
+                      RefusalCase{"NoLinkLeft", {"--no-udp"}, "--no-udp"}),
     testing::RowName());
 
 } // namespace

@@ -34,9 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A bare decoder would take the first letter as the end of a frame under way.
         ReadCase{"FirstCommandAfterStartIsKept", {"S006405DC"}, {{'S', 0x006405DC}}},
-        ReadCase{"TwoFramesBackToBack",
-                 {"S006405DCS016405DC"},
-                 {{'S', 0x006405DC}, {'S', 0x016405DC}}},
+        ReadCase{
+            "TwoFramesBackToBack", {"S006405DCS016405DC"}, {{'S', 0x006405DC}, {'S', 0x016405DC}}},
         ReadCase{"FrameCutOverReads", {"S00", "6405", "DC"}, {{'S', 0x006405DC}}},
         ReadCase{"LineEndsBetweenFrames",
                  {"V00000C6C\r\n", "M00000000\r\n"},

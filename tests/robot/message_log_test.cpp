@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"SetPoint", {'S', 0x006405DC}, "motor 0: speed 1500, acceleration 100"},
         FrameCase{"NegativeSetPoint", {'S', 0x0114FA24}, "motor 1: speed -1500, acceleration 20"},
         FrameCase{"Stop", {'S', 0x01FF0000}, "motor 1: speed 0, acceleration 255 (stop)"},
-        FrameCase{"ZeroSpeedSlowlyIsNoStopForm", {'S', 0x00640000},
-                  "motor 0: speed 0, acceleration 100"},
+        FrameCase{
+            "ZeroSpeedSlowlyIsNoStopForm", {'S', 0x00640000}, "motor 0: speed 0, acceleration 100"},
         FrameCase{"NoSuchMotor", {'S', 0x026405DC}, "motor 2: no such motor, ignored"},
         FrameCase{"OtherChannel", {'M', 12}, "channel M value 12: no effect"},
         FrameCase{"NegativeValue", {'v', -1}, "channel v value -1: no effect"}),
@@ -77,15 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, DescribeMessageTable,
     ::testing::Values(
         MessageCase{"NoFrame", {}, Remainder::kNone, R"(udp 127.0.0.1:9632 "xyz" -> no frame)"},
-        MessageCase{"Dropped", {}, Remainder::kFrameDropped,
+        MessageCase{"Dropped",
+                    {},
+                    Remainder::kFrameDropped,
                     R"(udp 127.0.0.1:9632 "xyz" -> incomplete frame dropped)"},
-        MessageCase{"UnderWay", {}, Remainder::kFrameUnderWay,
+        MessageCase{"UnderWay",
+                    {},
+                    Remainder::kFrameUnderWay,
                     R"(udp 127.0.0.1:9632 "xyz" -> frame under way)"},
-        MessageCase{"TwoFrames", {{'S', 0x006405DC}, {'M', 1}}, Remainder::kNone,
+        MessageCase{"TwoFrames",
+                    {{'S', 0x006405DC}, {'M', 1}},
+                    Remainder::kNone,
                     R"(udp 127.0.0.1:9632 "xyz" -> motor 0: speed 1500, acceleration 100; )"
                     R"(channel M value 1: no effect)"},
-        MessageCase{"FrameThenUnderWay", {{'M', 1}}, Remainder::kFrameUnderWay,
-                    R"(udp 127.0.0.1:9632 "xyz" -> channel M value 1: no effect; frame under way)"}),
+        MessageCase{
+            "FrameThenUnderWay",
+            {{'M', 1}},
+            Remainder::kFrameUnderWay,
+            R"(udp 127.0.0.1:9632 "xyz" -> channel M value 1: no effect; frame under way)"}),
     testing::RowName());
 
 } // namespace

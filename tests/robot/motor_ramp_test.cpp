@@ -47,22 +47,21 @@ TEST_P(MotorRampTable, SpeedAfterElapsedTime) {
 // Acceleration a changes the speed by 10 * a units per second.
 INSTANTIATE_TEST_SUITE_P(
     Ramps, MotorRampTable,
-    ::testing::Values(
-        RampCase{"UpFromRestHalfway", 0, 1500, 100, 500ms, 500},
-        RampCase{"UpFromRestReachesTargetOnTime", 0, 1500, 100, 1500ms, 1500},
-        RampCase{"StopsAtTargetLongAfter", 0, 1500, 100, 10s, 1500},
-        RampCase{"SlowAcceleration", 0, 1500, 1, 2s, 20},
-        RampCase{"NegativeFromRest", 0, -1500, 100, 500ms, -500},
-        RampCase{"NegativeReachesTarget", 0, -1500, 100, 3s, -1500},
-        RampCase{"ReversesThroughZero", 1000, -1000, 100, 1500ms, -500},
-        RampCase{"SlowsDownTowardLowerTarget", 1500, 500, 50, 1s, 1000},
-        RampCase{"StopFormHalfway", 1500, 0, 255, 500ms, 225},
-        RampCase{"StopFormReachesZero", 1500, 0, 255, 600ms, 0},
-        RampCase{"StopFromReverse", -1500, 0, 255, 600ms, 0},
-        RampCase{"ZeroAccelerationHoldsSpeed", 700, 1500, 0, 10s, 700},
-        RampCase{"FullScaleTarget", 0, 32767, 255, 1s, 2550},
-        RampCase{"FullScaleNegativeTarget", 0, -32768, 255, 20s, -32768},
-        RampCase{"NoTimeNoChange", 300, 1500, 255, 0ms, 300}),
+    ::testing::Values(RampCase{"UpFromRestHalfway", 0, 1500, 100, 500ms, 500},
+                      RampCase{"UpFromRestReachesTargetOnTime", 0, 1500, 100, 1500ms, 1500},
+                      RampCase{"StopsAtTargetLongAfter", 0, 1500, 100, 10s, 1500},
+                      RampCase{"SlowAcceleration", 0, 1500, 1, 2s, 20},
+                      RampCase{"NegativeFromRest", 0, -1500, 100, 500ms, -500},
+                      RampCase{"NegativeReachesTarget", 0, -1500, 100, 3s, -1500},
+                      RampCase{"ReversesThroughZero", 1000, -1000, 100, 1500ms, -500},
+                      RampCase{"SlowsDownTowardLowerTarget", 1500, 500, 50, 1s, 1000},
+                      RampCase{"StopFormHalfway", 1500, 0, 255, 500ms, 225},
+                      RampCase{"StopFormReachesZero", 1500, 0, 255, 600ms, 0},
+                      RampCase{"StopFromReverse", -1500, 0, 255, 600ms, 0},
+                      RampCase{"ZeroAccelerationHoldsSpeed", 700, 1500, 0, 10s, 700},
+                      RampCase{"FullScaleTarget", 0, 32767, 255, 1s, 2550},
+                      RampCase{"FullScaleNegativeTarget", 0, -32768, 255, 20s, -32768},
+                      RampCase{"NoTimeNoChange", 300, 1500, 255, 0ms, 300}),
     testing::RowName());
 
 struct StepCase {

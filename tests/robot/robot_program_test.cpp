@@ -136,7 +136,8 @@ TEST_P(RobotProgramStop, EndsCleanlyAndRemovesTheLink) {
     EXPECT_TRUE(out.contains(QStringLiteral("telemetry to 127.0.0.1:%1").arg(console.localPort())))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("(link %1)").arg(link))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("stopping on ") + QString::fromStdString(GetParam().name)))
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("stopping on ") + QString::fromStdString(GetParam().name)))
         << out.toStdString();
     EXPECT_TRUE(robot.readAllStandardError().isEmpty());
 }

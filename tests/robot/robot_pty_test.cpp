@@ -50,7 +50,8 @@ public:
     std::string ReadAvailable() {
         std::array<char, 4096> buffer{};
         const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
-        return count > 0 ? std::string(buffer.data(), static_cast<std::size_t>(count)) : std::string();
+        return count > 0 ? std::string(buffer.data(), static_cast<std::size_t>(count))
+                         : std::string();
     }
 
 private:
@@ -184,7 +185,8 @@ TEST(RobotPty, CommandsFromTheTerminalMoveTheMotors) {
     testing::TelemetryRecorder recorder;
     ASSERT_TRUE(WaitFor([&] {
         recorder.Feed(terminal.ReadAvailable());
-        return !recorder.Empty() && recorder.Last().motor0 == 1500 && recorder.Last().motor1 == 1500;
+        return !recorder.Empty() && recorder.Last().motor0 == 1500 &&
+               recorder.Last().motor1 == 1500;
     })) << "the motors did not reach 1500";
     EXPECT_EQ(log.value(0), R"(pty "S006405DCS0164" -> motor 0: speed 1500, acceleration 100; )"
                             R"(frame under way)");

@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"MinusOne", 0x0180FFFF, {1, 128, -1}},
                       DecodeCase{"MostNegative", 0x007F8000, {0, 127, -32768}},
                       DecodeCase{"MostPositive", 0x01017FFF, {1, 1, 32767}},
-                      DecodeCase{"HighMotorIndex", static_cast<std::int32_t>(0xFF0105DC),
-                                 {255, 1, 1500}}),
+                      DecodeCase{
+                          "HighMotorIndex", static_cast<std::int32_t>(0xFF0105DC), {255, 1, 1500}}),
     testing::RowName());
 
 struct CommandCase {
@@ -82,16 +82,15 @@ TEST_P(SetPointCommands, ReachTheRightMotor) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, SetPointCommands,
     ::testing::Values(
-        CommandCase{"ConsoleStartValues", MotorSetPointCommand(1500, 100, 1500, 100), 2,
-                    1500, 100, 1500, 100},
-        CommandCase{"DifferentPerMotor", MotorSetPointCommand(-1500, 100, 700, 20), 2, -1500,
-                    100, 700, 20},
+        CommandCase{"ConsoleStartValues", MotorSetPointCommand(1500, 100, 1500, 100), 2, 1500, 100,
+                    1500, 100},
+        CommandCase{"DifferentPerMotor", MotorSetPointCommand(-1500, 100, 700, 20), 2, -1500, 100,
+                    700, 20},
         CommandCase{"Stop", "S00FF0000S01FF0000", 2, 0, 255, 0, 255},
         CommandCase{"Motor1Only", "S01320064", 1, 0, 0, 100, 50},
         CommandCase{"Motor1BeforeMotor0", "S01320064S000A0001", 2, 1, 10, 100, 50},
         CommandCase{"LaterFrameForSameMotorWins", "S006405DCS00140010", 2, 16, 20, 0, 0},
-        CommandCase{"SeparatedByLineEnds", "S006405DC\r\nS016405DC\r\n", 2, 1500, 100, 1500,
-                    100},
+        CommandCase{"SeparatedByLineEnds", "S006405DC\r\nS016405DC\r\n", 2, 1500, 100, 1500, 100},
         CommandCase{"NoSuchMotor", "S026405DC", 0, 0, 0, 0, 0},
         CommandCase{"LowerCaseChannelIsAnotherChannel", "s006405DC", 0, 0, 0, 0, 0},
         CommandCase{"ShortFrame", "S006405D", 0, 0, 0, 0, 0},
@@ -153,9 +152,9 @@ TEST(RobotSimulation, DrivingDrainsTheBatteryMoreThanResting) {
 // saw it would have them.
 TEST(RobotSimulation, OtherInputLeavesTheMotorsAlone) {
     const std::vector<std::string> others = {
-        "R0000",     "M0000000C", "V000005DC", "N00000064", "s00FF0000",
-        "S00FF",     "S02FF0000", "SFFFF0000", "hello",     std::string("\xFF\x00\x80", 3),
-        "",          "*+-",       "S00FF000G", "\r\n",
+        "R0000", "M0000000C", "V000005DC", "N00000064", "s00FF0000",
+        "S00FF", "S02FF0000", "SFFFF0000", "hello",     std::string("\xFF\x00\x80", 3),
+        "",      "*+-",       "S00FF000G", "\r\n",
     };
     RobotSimulation disturbed(9, kStart);
     RobotSimulation reference(9, kStart);

@@ -24,7 +24,9 @@ class Peer {
 public:
     Peer() { bound_ = socket_.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress); }
     bool Bound() const { return bound_; }
-    Endpoint Address() const { return {QHostAddress(QHostAddress::LocalHost), socket_.localPort()}; }
+    Endpoint Address() const {
+        return {QHostAddress(QHostAddress::LocalHost), socket_.localPort()};
+    }
     QUdpSocket& Socket() { return socket_; }
 
     std::vector<QNetworkDatagram> Take() {
@@ -62,8 +64,7 @@ protected:
     }
 
     // Reads datagrams arriving at `peer` into `recorder` until `done` or the timeout.
-    template <class Done>
-    bool Record(Peer& peer, testing::TelemetryRecorder& recorder, Done done) {
+    template <class Done> bool Record(Peer& peer, testing::TelemetryRecorder& recorder, Done done) {
         return WaitFor([&] {
             for (const QNetworkDatagram& datagram : peer.Take()) {
                 EXPECT_EQ(datagram.senderPort(), robot_->UdpPort());
@@ -106,7 +107,8 @@ TEST_F(RobotUdp, SetPointsRampTheMotorsAndTelemetryFollowsTheSender) {
     console_.Take(); // whatever was sent before the command
 
     ASSERT_TRUE(Record(commander, recorder, [&] {
-        return !recorder.Empty() && recorder.Last().motor0 == 1500 && recorder.Last().motor1 == 1500;
+        return !recorder.Empty() && recorder.Last().motor0 == 1500 &&
+               recorder.Last().motor1 == 1500;
     })) << "the motors did not reach 1500";
 
     std::int32_t previous = 0;
@@ -126,12 +128,12 @@ TEST_F(RobotUdp, StopBringsTheMotorsToZero) {
     SendToRobot(console_, "S00FF05DCS01FFFA24");
     testing::TelemetryRecorder recorder;
     ASSERT_TRUE(Record(console_, recorder, [&] {
-        return !recorder.Empty() && recorder.Last().motor0 == 1500 && recorder.Last().motor1 == -1500;
+        return !recorder.Empty() && recorder.Last().motor0 == 1500 &&
+               recorder.Last().motor1 == -1500;
     }));
     SendToRobot(console_, "S00FF0000S01FF0000");
-    ASSERT_TRUE(Record(console_, recorder, [&] {
-        return recorder.Last().motor0 == 0 && recorder.Last().motor1 == 0;
-    }));
+    ASSERT_TRUE(Record(console_, recorder,
+                       [&] { return recorder.Last().motor0 == 0 && recorder.Last().motor1 == 0; }));
 }
 
 TEST_F(RobotUdp, EachDatagramIsReadOnItsOwn) {
@@ -173,8 +175,9 @@ TEST_F(RobotUdp, APortAlreadyTakenIsRefusedClearly) {
     ASSERT_TRUE(holder.Bound());
     options_.udpPort = holder.Address().port;
     RobotNode robot(options_);
-    EXPECT_EQ(robot.Start(), QStringLiteral("UDP port %1 on 127.0.0.1 is already in use")
-                                 .arg(holder.Address().port));
+    EXPECT_EQ(
+        robot.Start(),
+        QStringLiteral("UDP port %1 on 127.0.0.1 is already in use").arg(holder.Address().port));
     EXPECT_EQ(robot.UdpPort(), 0);
 }
 

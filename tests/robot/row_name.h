@@ -8,8 +8,7 @@
 namespace torvane::robot::testing {
 
 struct RowName {
-    template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+    template <class Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
         return row.param.name;
     }
 };
