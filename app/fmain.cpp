@@ -74,6 +74,8 @@ TFMain::TFMain(QWidget* parent)
     FormCreate();
     IniPropStorage.SetSessionProperties(QString::fromLatin1(kSessionProperties));
     RunGuarded([this] { IniPropStorage.RestoreSettings(); });
+    // A place stored on a screen that is gone must not hide the console.
+    BringIntoView(*this);
     UpdateRequiredSender();
 }
 

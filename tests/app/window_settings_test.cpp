@@ -1,0 +1,135 @@
+// Settings through the real window: the file a first run writes, restarts, and a file that
+// cannot be read.
+#include "window_fixture.h"
+
+#include "app/lamp.h"
+
+#include <QFile>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace torvane::testing {
+namespace {
+
+std::string ReadConfig() {
+    std::ifstream file("config.ini", std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+void WriteConfig(const std::string& content) {
+    std::ofstream("config.ini", std::ios::binary) << content;
+}
+
+using SettingsWindowTest = WindowTest;
+
+TEST_F(SettingsWindowTest, FirstRunWritesTheDesignValues) {
+    window = std::make_unique<TFMain>();
+    window->show();
+    window->close();
+    EXPECT_EQ(ReadConfig(), "[Main]\r\n"
+                            "CBAutoOpen_Checked=0\r\n"
+                            "CBComBlinkMute_Checked=0\r\n"
+                            "EditSerialName_Text=\\\\.\\COM10\r\n"
+                            "FMain_Height=510\r\n"
+                            "FMain_Left=497\r\n"
+                            "PageControl_ActivePage=TabData\r\n"
+                            "FMain_Top=137\r\n"
+                            "FMain_Width=729\r\n"
+                            "EditBatVoltageConv_Text=0.003902912621359\r\n"
+                            "EditBatVoltageTresh_Text=10.0\r\n"
+                            "EditSendChannel_Text=M\r\n"
+                            "EditSendRaw_Text=R0000\r\n"
+                            "EditSendValue_Text=12\r\n"
+                            "EditUDPIP_Text=192.168.1.79\r\n"
+                            "EditUDPPort_Text=9632\r\n"
+                            "EditUDPSendPort_Text=4210\r\n");
+}
+
+TEST_F(SettingsWindowTest, RestartRestoresEverythingStored) {
+    BuildAndShow();
+    auto& ui = Ui();
+    ui.CBAutoOpen->setChecked(false);
+    ui.CBComBlinkMute->setChecked(true);
+    ui.EditSerialName->setText(QStringLiteral("/dev/ttyACM3"));
+    ui.EditBatVoltageConv->setText(QStringLiteral("0.004"));
+    ui.EditBatVoltageTresh->setText(QStringLiteral("11.1"));
+    ui.EditSendChannel->setText(QStringLiteral("Q"));
+    ui.EditSendRaw->setText(QStringLiteral("  R1234 "));
+    ui.EditSendValue->setText(QStringLiteral("-7"));
+    ui.EditM0SetSpeed->setText(QStringLiteral("99")); // set-points are not stored
+    ui.PageControl->setCurrentWidget(ui.TabConfig);
+    window->move(40, 50);
+    window->resize(800, 600);
+    const QString ip = ui.EditUDPIP->text();
+    const QString sendPort = ui.EditUDPSendPort->text();
+    window->close();
+    window.reset();
+
+    window = std::make_unique<TFMain>();
+    EXPECT_EQ(Ui().CBComBlinkMute->isChecked(), true);
+    EXPECT_EQ(Ui().EditSerialName->text(), QStringLiteral("/dev/ttyACM3"));
+    EXPECT_EQ(Ui().EditBatVoltageConv->text(), QStringLiteral("0.004"));
+    EXPECT_EQ(Ui().EditBatVoltageTresh->text(), QStringLiteral("11.1"));
+    EXPECT_EQ(Ui().EditSendChannel->text(), QStringLiteral("Q"));
+    EXPECT_EQ(Ui().EditSendRaw->text(), QStringLiteral("R1234")); // trimmed when written
+    EXPECT_EQ(Ui().EditSendValue->text(), QStringLiteral("-7"));
+    EXPECT_EQ(Ui().EditUDPIP->text(), ip);
+    EXPECT_EQ(Ui().EditUDPSendPort->text(), sendPort);
+    EXPECT_EQ(Ui().EditUDPPort->text(), QStringLiteral("0"));
+    EXPECT_EQ(Ui().EditM0SetSpeed->text(), QStringLiteral("1500"));
+    EXPECT_EQ(Ui().PageControl->currentWidget(), Ui().TabConfig);
+    EXPECT_EQ(window->pos(), QPoint(40, 50));
+    EXPECT_EQ(window->size(), QSize(800, 600));
+
+    // The restored texts are what the show step works on.
+    window->show();
+    EXPECT_DOUBLE_EQ(window->BatVoltageConvValue(), 0.004);
+    EXPECT_TRUE(window->UdpComponent().Listening());
+}
+
+TEST_F(SettingsWindowTest, AutoOpenStoredAsOneOpensAtStart) {
+    WriteConfig("[Main]\r\nCBAutoOpen_Checked=1\r\nEditSerialName_Text=/dev/torvane-missing\r\n"
+                "EditUDPIP_Text=127.0.0.1\r\n");
+    window = std::make_unique<TFMain>();
+    window->show();
+    EXPECT_EQ(dialogs.Messages(),
+              std::vector<std::string>{"Could not open device /dev/torvane-missing."});
+    EXPECT_FALSE(window->UdpComponent().SocketCreated());
+}
+
+TEST_F(SettingsWindowTest, WindowStoredOffEveryScreenIsBroughtIntoView) {
+    WriteConfig("[Main]\r\nFMain_Left=-30000\r\nFMain_Top=-30000\r\n");
+    window = std::make_unique<TFMain>();
+    window->show();
+    EXPECT_TRUE(window->screen()->availableGeometry().intersects(window->frameGeometry()));
+}
+
+TEST_F(SettingsWindowTest, UnreadableFileIsReportedAndDesignValuesKept) {
+    if (geteuid() == 0) {
+        // Root reads any file; a folder in the file's place cannot be read by anyone.
+        std::filesystem::create_directory("config.ini");
+    } else {
+        WriteConfig("[Main]\r\nEditSendRaw_Text=secret\r\n");
+        std::filesystem::permissions("config.ini", std::filesystem::perms::none);
+    }
+    window = std::make_unique<TFMain>();
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"Unable to open file \"config.ini\"."});
+    EXPECT_EQ(Ui().EditSendRaw->text(), QStringLiteral("R0000"));
+    EXPECT_EQ(Ui().EditUDPIP->text(), QStringLiteral("192.168.1.79"));
+}
+
+TEST_F(SettingsWindowTest, SavedOnceWhenClosedAndNotAgainAtDestruction) {
+    BuildAndShow();
+    window->close();
+    WriteConfig("[Main]\r\nEditSendRaw_Text=changed by hand\r\n");
+    window.reset();
+    EXPECT_EQ(ReadConfig(), "[Main]\r\nEditSendRaw_Text=changed by hand\r\n");
+}
+
+} // namespace
+} // namespace torvane::testing
