@@ -11,9 +11,11 @@
 #include "links/serial_port_names.h"
 #include "ui_fmain.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStringListModel>
 
 #include <clocale>
@@ -59,10 +61,17 @@ TFMain::TFMain(QWidget* parent)
     ui_->setupUi(this);
     // The layout description sizes the window; its first place on the screen is set here.
     move(kDesignPosition);
+    // "Sans" names no real font here; a condensed face keeps captions within their places.
+    QFont::insertSubstitution(QStringLiteral("Sans"), QStringLiteral("DejaVu Sans Condensed"));
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(kFontPixels);
     setFont(font);
     ui_->StatusBar->setFixedHeight(kStatusBarHeight);
+    // Labels and check boxes size themselves to their caption in the font actually used.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->adjustSize();
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        box->adjustSize();
     setWindowIcon(AppIcon());
     PrepareTrafficLogView(*ui_->MemoDebug);
     SetUpAnchors();

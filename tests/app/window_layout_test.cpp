@@ -4,6 +4,7 @@
 #include "app/lamp.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,7 +98,13 @@ TEST_F(LayoutTest, ControlsHaveTheirStartTextsAndPlaces) {
             SCOPED_TRACE(row.name);
             QWidget* widget = Find(row.name);
             ASSERT_NE(widget, nullptr);
-            EXPECT_EQ(widget->geometry(), row.geometry);
+            // Captions size themselves to the font in use; everything else is placed exactly.
+            if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget)) {
+                EXPECT_EQ(widget->pos(), row.geometry.topLeft());
+                EXPECT_EQ(widget->size(), widget->sizeHint());
+            } else {
+                EXPECT_EQ(widget->geometry(), row.geometry);
+            }
             if (row.text) {
                 EXPECT_EQ(TextOf(widget).toStdString(), row.text);
             }
