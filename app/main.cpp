@@ -2,6 +2,7 @@
 #include "app/app_icon.h"
 #include "app/fmain.h"
 #include "channels/conversions.h"
+#include "links/quit_signals.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -22,6 +23,12 @@ int main(int argc, char* argv[]) {
     application.setWindowIcon(torvane::AppIcon());
 
     torvane::TFMain window;
+    // A session ending or a plain `kill` closes the window the way its close box does, so
+    // the settings are saved and the serial port is released.
+    torvane::QuitSignals quitSignals;
+    if (const QString error = quitSignals.Install(); !error.isEmpty())
+        qWarning("torvane: %s", qPrintable(error));
+    QObject::connect(&quitSignals, &torvane::QuitSignals::Received, &window, &QWidget::close);
     window.show();
     application.exec();
     return 0;

@@ -1,6 +1,6 @@
 // torvane-robot: a simulated robot to run beside the console without hardware.
 #include "robot/options.h"
-#include "robot/quit_signals.h"
+#include "links/quit_signals.h"
 #include "robot/robot_node.h"
 
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 #include <csignal>
 
 using namespace torvane::robot;
+using torvane::QuitSignals;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "robot/quit_signals.h"
+#include "links/quit_signals.h"
 
 #include <array>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace torvane::robot {
+namespace torvane {
 
 namespace {
 
@@ -68,4 +68,4 @@ void QuitSignals::ReadPipe() {
         emit Received(byte);
 }
 
-} // namespace torvane::robot
+} // namespace torvane

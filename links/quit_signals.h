@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace torvane::robot {
+namespace torvane {
 
 class QuitSignals : public QObject {
     Q_OBJECT
@@ -32,4 +32,4 @@ private:
     bool installed_ = false;
 };
 
-} // namespace torvane::robot
+} // namespace torvane
