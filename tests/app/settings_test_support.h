@@ -189,6 +189,26 @@ DesignLinesWith(std::initializer_list<std::pair<std::string_view, std::string_vi
     return lines;
 }
 
+// The whole file a first save of the design values writes, byte for byte.
+inline constexpr std::string_view kDesignConfigFile =
+    "[Main]\r\n"
+    "CBAutoOpen_Checked=0\r\n"
+    "CBComBlinkMute_Checked=0\r\n"
+    "EditSerialName_Text=\\\\.\\COM10\r\n"
+    "FMain_Height=510\r\n"
+    "FMain_Left=497\r\n"
+    "PageControl_ActivePage=TabData\r\n"
+    "FMain_Top=137\r\n"
+    "FMain_Width=729\r\n"
+    "EditBatVoltageConv_Text=0.003902912621359\r\n"
+    "EditBatVoltageTresh_Text=10.0\r\n"
+    "EditSendChannel_Text=M\r\n"
+    "EditSendRaw_Text=R0000\r\n"
+    "EditSendValue_Text=12\r\n"
+    "EditUDPIP_Text=192.168.1.79\r\n"
+    "EditUDPPort_Text=9632\r\n"
+    "EditUDPSendPort_Text=4210\r\n";
+
 inline constexpr const char* kIniName = "config.ini";
 
 inline void WriteConfig(std::string_view bytes) {

@@ -3,27 +3,15 @@
 #include "window_fixture.h"
 
 #include "app/lamp.h"
+#include "settings_test_support.h"
 
 #include <QFile>
 #include <QTabWidget>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace torvane::testing {
 namespace {
-
-std::string ReadConfig() {
-    std::ifstream file("config.ini", std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-void WriteConfig(const std::string& content) {
-    std::ofstream("config.ini", std::ios::binary) << content;
-}
 
 using SettingsWindowTest = WindowTest;
 
@@ -31,23 +19,7 @@ TEST_F(SettingsWindowTest, FirstRunWritesTheDesignValues) {
     window = std::make_unique<TFMain>();
     window->show();
     window->close();
-    EXPECT_EQ(ReadConfig(), "[Main]\r\n"
-                            "CBAutoOpen_Checked=0\r\n"
-                            "CBComBlinkMute_Checked=0\r\n"
-                            "EditSerialName_Text=\\\\.\\COM10\r\n"
-                            "FMain_Height=510\r\n"
-                            "FMain_Left=497\r\n"
-                            "PageControl_ActivePage=TabData\r\n"
-                            "FMain_Top=137\r\n"
-                            "FMain_Width=729\r\n"
-                            "EditBatVoltageConv_Text=0.003902912621359\r\n"
-                            "EditBatVoltageTresh_Text=10.0\r\n"
-                            "EditSendChannel_Text=M\r\n"
-                            "EditSendRaw_Text=R0000\r\n"
-                            "EditSendValue_Text=12\r\n"
-                            "EditUDPIP_Text=192.168.1.79\r\n"
-                            "EditUDPPort_Text=9632\r\n"
-                            "EditUDPSendPort_Text=4210\r\n");
+    EXPECT_EQ(ReadConfig(), kDesignConfigFile);
 }
 
 TEST_F(SettingsWindowTest, RestartRestoresEverythingStored) {
