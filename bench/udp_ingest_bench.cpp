@@ -1,0 +1,232 @@
+// UDP ingest: datagrams of one frame each ("M" and "V" frames with changing values) from a
+// sender thread on loopback into the real window, shown offscreen, with "Raw Debug" off and on,
+// beside a bare QUdpSocket that only reads them. Every receiver gets the same offered load in
+// the same run; the bare socket's rate is the machine's limit for this path. "Raw Debug" on runs
+// twice: with bare frames, which the log shows as one ever-growing wrapped line, and with each
+// frame ending in CR LF, one log line per datagram.
+//
+// Applied frames are counted where they show: the window updates its readouts once per datagram,
+// so with one frame per datagram a readout's textChanged is one applied frame. Lost = sent -
+// applied, where a datagram not applied by the end of the trial counts as lost. A 10 ms timer in
+// the receiving thread measures how long the event loop was held.
+#include "support/bench_window.h"
+#include "support/event_wait.h"
+#include "support/frame_text.h"
+#include "support/lateness_probe.h"
+#include "support/loopback_sender.h"
+#include "support/offscreen.h"
+
+#include "ui_fmain.h"
+
+#include <QApplication>
+#include <QUdpSocket>
+#include <QVariant>
+
+#include <sys/socket.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using torvane::bench::BenchWindow;
+using torvane::bench::LatenessProbe;
+using torvane::bench::LoopbackSender;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::array kOfferedRatesPerSecond = {1'000.0, 10'000.0, 50'000.0, 0.0}; // 0: max
+constexpr auto kTrialDuration = 2s;
+constexpr std::int64_t kMaxDatagramsPerTrial = 1'000'000;
+// The receiver is done once nothing has arrived for this long after the sender stopped.
+constexpr auto kQuietPeriod = 300ms;
+// A trial ends this long after it began at the latest, however many datagrams still wait.
+constexpr auto kTrialLimit = 10s;
+// What the console's UDP link asks the kernel for; the bare socket gets the same.
+constexpr int kReceiveBufferRequestBytes = 4 * 1024 * 1024;
+
+// Counts what a receiver took in, and when it last did.
+struct Intake {
+    void Note() {
+        ++count;
+        last = Clock::now();
+    }
+    std::int64_t count = 0;
+    Clock::time_point last{};
+};
+
+// The machine's limit: a QUdpSocket in this thread that reads every datagram and nothing more.
+class BareReceiver {
+public:
+    BareReceiver() {
+        socket_.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
+        const int request = kReceiveBufferRequestBytes;
+        if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE,
+                         &request, sizeof request) != 0)
+            socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, request);
+        QObject::connect(&socket_, &QUdpSocket::readyRead, [this] { ReadAll(); });
+    }
+    quint16 Port() const { return socket_.localPort(); }
+    int BufferBytes() {
+        return socket_.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    }
+    const Intake& Taken() const { return intake_; }
+
+private:
+    void ReadAll() {
+        while (socket_.hasPendingDatagrams()) {
+            buffer_.resize(static_cast<std::size_t>(std::max<qint64>(socket_.pendingDatagramSize(), 0)));
+            QHostAddress sender;
+            quint16 senderPort = 0;
+            if (socket_.readDatagram(buffer_.data(), static_cast<qint64>(buffer_.size()), &sender,
+                                     &senderPort) > 0)
+                intake_.Note();
+        }
+    }
+
+    QUdpSocket socket_;
+    std::string buffer_;
+    Intake intake_;
+};
+
+// The console window; a readout that changes is a frame applied.
+class WindowReceiver {
+public:
+    explicit WindowReceiver(bool rawDebug) {
+        window_.Controls().CBRawDebug->setChecked(rawDebug);
+        for (QLineEdit* readout : {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
+            QObject::connect(readout, &QLineEdit::textChanged, [this] { intake_.Note(); });
+    }
+    quint16 Port() const { return window_.ListenPort(); }
+    int BufferBytes() { return window_.Window().UdpComponent().ReceiveBufferSize(); }
+    const Intake& Taken() const { return intake_; }
+    std::size_t Errors() const { return window_.Errors().size(); }
+
+private:
+    BenchWindow window_;
+    Intake intake_;
+};
+
+struct TrialResult {
+    std::int64_t sent = 0;
+    std::int64_t applied = 0;
+    double sentPerSecond = 0;
+    double appliedPerSecond = 0;
+    double maxLatenessMs = 0;
+    int bufferBytes = 0;
+};
+
+enum class LineEnd { None, CrLf };
+
+// One datagram, one frame: motor 0 and battery in turn, each carrying the datagram's number.
+std::string_view OneFrame(std::string& buffer, std::int64_t i, LineEnd lineEnd) {
+    buffer.clear();
+    torvane::bench::AppendFrame(buffer, i % 2 == 0 ? 'M' : 'V', static_cast<std::uint32_t>(i));
+    if (lineEnd == LineEnd::CrLf)
+        buffer += "\r\n";
+    return buffer;
+}
+
+template <class Receiver>
+TrialResult RunTrial(Receiver& receiver, double ratePerSecond, LineEnd lineEnd = LineEnd::None) {
+    LatenessProbe probe;
+    probe.Start();
+    std::string buffer;
+    LoopbackSender::Plan plan;
+    plan.port = receiver.Port();
+    plan.ratePerSecond = ratePerSecond;
+    plan.duration = kTrialDuration;
+    plan.maxDatagrams = kMaxDatagramsPerTrial;
+    plan.payload = [&buffer, lineEnd](std::int64_t i) { return OneFrame(buffer, i, lineEnd); };
+    const auto start = Clock::now();
+    LoopbackSender sender(plan);
+
+    std::optional<Clock::time_point> senderDone;
+    torvane::bench::RunEventsUntil(
+        [&] {
+            if (!sender.Finished())
+                return false;
+            if (!senderDone)
+                senderDone = Clock::now();
+            const auto quietSince = std::max(*senderDone, receiver.Taken().last);
+            return Clock::now() - quietSince > kQuietPeriod;
+        },
+        kTrialLimit);
+    probe.Stop();
+
+    TrialResult result;
+    result.sent = sender.Sent();
+    result.applied = receiver.Taken().count;
+    result.sentPerSecond = static_cast<double>(result.sent) / sender.SendSeconds();
+    const double receiveSeconds = std::chrono::duration<double>(receiver.Taken().last - start).count();
+    result.appliedPerSecond = result.applied > 0 ? static_cast<double>(result.applied) / receiveSeconds : 0;
+    result.maxLatenessMs = probe.MaxLatenessMs();
+    result.bufferBytes = receiver.BufferBytes();
+    return result;
+}
+
+struct WindowVariant {
+    const char* name;
+    bool rawDebug;
+    LineEnd lineEnd;
+};
+constexpr std::array<WindowVariant, 3> kWindowVariants = {{
+    {"window, Raw Debug off", false, LineEnd::None},
+    {"window, Raw Debug on", true, LineEnd::None},
+    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf},
+}};
+
+void PrintRow(const char* receiver, double offered, const TrialResult& r, double bareRate) {
+    char offeredText[32];
+    if (offered > 0)
+        std::snprintf(offeredText, sizeof offeredText, "%.0f", offered);
+    else
+        std::snprintf(offeredText, sizeof offeredText, "max");
+    std::printf("%-26s %9s %10lld %10lld %10lld %11.0f %11.0f %9.1f %8.2f\n", receiver, offeredText,
+                static_cast<long long>(r.sent), static_cast<long long>(r.applied),
+                static_cast<long long>(r.sent - r.applied), r.sentPerSecond, r.appliedPerSecond,
+                r.maxLatenessMs, bareRate > 0 ? r.appliedPerSecond / bareRate : 0.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    torvane::bench::UseOffscreenUnlessChosen();
+    QApplication application(argc, argv);
+
+    std::printf("UDP ingest, one frame per datagram, %lld ms per trial (at most %lld datagrams)\n",
+                static_cast<long long>(std::chrono::milliseconds(kTrialDuration).count()),
+                static_cast<long long>(kMaxDatagramsPerTrial));
+    std::printf("%-26s %9s %10s %10s %10s %11s %11s %9s %8s\n", "receiver", "offered/s", "sent",
+                "applied", "lost", "sent/s", "applied/s", "late ms", "vs bare");
+    std::size_t errors = 0;
+    int windowBuffer = 0, bareBuffer = 0;
+    for (const double rate : kOfferedRatesPerSecond) {
+        TrialResult bare;
+        {
+            BareReceiver receiver;
+            bare = RunTrial(receiver, rate);
+            bareBuffer = bare.bufferBytes;
+        }
+        PrintRow("bare QUdpSocket", rate, bare, bare.appliedPerSecond);
+        for (const auto& [name, rawDebug, lineEnd] : kWindowVariants) {
+            WindowReceiver receiver(rawDebug);
+            const TrialResult result = RunTrial(receiver, rate, lineEnd);
+            windowBuffer = result.bufferBytes;
+            errors += receiver.Errors();
+            PrintRow(name, rate, result, bare.appliedPerSecond);
+        }
+    }
+    std::printf("receive buffer (kernel's figure): window %d bytes, bare socket %d bytes\n",
+                windowBuffer, bareBuffer);
+    std::printf("late ms: worst lateness of a 10 ms timer in the receiving thread; CRLF: each frame "
+                "ends in CR LF\n");
+    if (errors > 0)
+        std::printf("the window raised %zu error dialog(s)\n", errors);
+    return errors > 0 ? 1 : 0;
+}
