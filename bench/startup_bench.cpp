@@ -1,0 +1,199 @@
+// Start-up: from process start (fork) to the window shown, and peak memory, for the console
+// executable and for a bare QApplication with an empty QMainWindow, started alternately in the
+// same run under an X server (scripts/bench.sh runs this under Xvfb with a black root).
+// "Shown" is seen from outside, by another X client: the top-level window of that process is
+// mapped, and then its first frame has been drawn into it. Peak memory is VmHWM when shown, and
+// the whole life's maximum resident set (ru_maxrss) after the window was closed by its close box.
+#include "support/stats.h"
+#include "support/x_window_watch.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using torvane::bench::XWindowWatch;
+namespace fs = std::filesystem;
+
+constexpr int kRuns = 10;       // measured starts of each program, after one warm-up each
+constexpr auto kShowLimit = 10s;
+constexpr auto kExitLimit = 5s;
+constexpr double kKiBPerMB = 1024.0;
+
+struct Start {
+    double mappedMs = 0;
+    double drawnMs = 0;
+    double hwmAtShownMB = 0;
+    double maxRssMB = 0;
+    bool clean = false; // shown, closed by its close box, exit code 0
+};
+
+// The peak resident set so far, in KiB, from /proc/<pid>/status.
+long VmHwmKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+pid_t Spawn(const std::string& program, const fs::path& workDir) {
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (::chdir(workDir.c_str()) != 0)
+        ::_exit(126);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Waits for the process to end; kills it if it will not. Returns whether it exited with 0.
+bool Reap(pid_t pid, rusage& usage) {
+    const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
+    int status = 0;
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+Start StartOnce(XWindowWatch& watch, const std::string& program, const fs::path& workDir) {
+    Start start;
+    const auto begin = XWindowWatch::Clock::now();
+    const pid_t pid = Spawn(program, workDir);
+    const auto shown = watch.WaitForWindow(pid, kShowLimit);
+    if (shown) {
+        start.hwmAtShownMB = static_cast<double>(VmHwmKiB(pid)) / kKiBPerMB;
+        start.mappedMs = std::chrono::duration<double, std::milli>(shown->mapped - begin).count();
+        start.drawnMs = std::chrono::duration<double, std::milli>(shown->drawn - begin).count();
+        watch.RequestClose(shown->window);
+    } else {
+        ::kill(pid, SIGTERM);
+    }
+    rusage usage{};
+    start.clean = Reap(pid, usage) && shown.has_value();
+    start.maxRssMB = static_cast<double>(usage.ru_maxrss) / kKiBPerMB;
+    return start;
+}
+
+// A UDP port on loopback that this process holds, so the console's sends could only land here.
+int HoldLoopbackPort(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+void WriteConfig(const fs::path& dir, int sendPort) {
+    std::ofstream config(dir / "config.ini");
+    config << "[Main]\nEditUDPIP_Text=127.0.0.1\nEditUDPSendPort_Text=" << sendPort
+           << "\nEditUDPPort_Text=0\n";
+}
+
+bool ConfigStillAimsAtLoopback(const fs::path& dir) {
+    std::ifstream config(dir / "config.ini");
+    std::stringstream text;
+    text << config.rdbuf();
+    return text.str().find("EditUDPIP_Text=127.0.0.1") != std::string::npos;
+}
+
+struct Series {
+    std::vector<double> mapped, drawn, hwm, rss;
+    int clean = 0;
+    void Add(const Start& s) {
+        mapped.push_back(s.mappedMs);
+        drawn.push_back(s.drawnMs);
+        hwm.push_back(s.hwmAtShownMB);
+        rss.push_back(s.maxRssMB);
+        clean += s.clean ? 1 : 0;
+    }
+};
+
+void PrintRow(const char* name, const Series& s) {
+    using torvane::bench::Summarize;
+    const auto mapped = Summarize(s.mapped), drawn = Summarize(s.drawn), hwm = Summarize(s.hwm),
+               rss = Summarize(s.rss);
+    std::printf("%-10s %4d/%-4zu %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f\n", name, s.clean,
+                s.drawn.size(), mapped.median, mapped.max, drawn.median, drawn.max, hwm.median, hwm.max,
+                rss.median, rss.max);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string console = argc > 1 ? argv[1] : TORVANE_EXECUTABLE;
+    const std::string bare = argc > 2 ? argv[2] : BARE_WINDOW_EXECUTABLE;
+    try {
+        XWindowWatch watch;
+        int sendPort = 0;
+        const int sink = HoldLoopbackPort(sendPort);
+        const fs::path workDir = fs::temp_directory_path() / ("torvane-startup-" + std::to_string(::getpid()));
+        fs::create_directories(workDir);
+
+        Series consoleSeries, bareSeries;
+        bool configKept = true;
+        for (int run = -1; run < kRuns; ++run) { // run -1 warms the file cache, not counted
+            WriteConfig(workDir, sendPort);
+            const Start consoleStart = StartOnce(watch, console, workDir);
+            configKept = configKept && ConfigStillAimsAtLoopback(workDir);
+            const Start bareStart = StartOnce(watch, bare, workDir);
+            if (run >= 0) {
+                consoleSeries.Add(consoleStart);
+                bareSeries.Add(bareStart);
+            }
+        }
+        fs::remove_all(workDir);
+        ::close(sink);
+
+        std::printf("Start-up under X (Xvfb): process start to window mapped and to first frame drawn; "
+                    "memory in MiB\n");
+        std::printf("%-10s %9s %8s %8s %8s %8s %8s %8s %8s %8s\n", "program", "clean", "map med",
+                    "map max", "draw med", "draw max", "HWM med", "HWM max", "RSS med", "RSS max");
+        PrintRow("torvane", consoleSeries);
+        PrintRow("bare", bareSeries);
+        using torvane::bench::Summarize;
+        std::printf("ratio torvane/bare (medians): drawn %.2f, VmHWM at shown %.2f, peak RSS %.2f\n",
+                    Summarize(consoleSeries.drawn).median / Summarize(bareSeries.drawn).median,
+                    Summarize(consoleSeries.hwm).median / Summarize(bareSeries.hwm).median,
+                    Summarize(consoleSeries.rss).median / Summarize(bareSeries.rss).median);
+        std::printf("HWM: VmHWM when first drawn; RSS: ru_maxrss over the whole life, closed by its close box\n");
+        if (!configKept)
+            std::printf("the console's config.ini lost its loopback target\n");
+        return consoleSeries.clean == kRuns && bareSeries.clean == kRuns && configKept ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::printf("start-up benchmark: %s\n", error.what());
+        return 1;
+    }
+}
