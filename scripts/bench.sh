@@ -26,9 +26,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Build only the benchmark targets this tree defines.
 available="$(cmake --build "$build" --target help | sed -n 's/^\([a-z_]*\): .*/\1/p')"
 targets=()
+missing=()
 for target in "${library_benches[@]}" "${window_benches[@]}" startup_bench; do
-    grep -qx "$target" <<<"$available" && targets+=("$target")
+    if grep -qx "$target" <<<"$available"; then
+        targets+=("$target")
+    else
+        missing+=("$target")
+    fi
 done
+# The window benchmarks need the window's targets, the start-up one X11 as well.
+[ ${#missing[@]} -eq 0 ] || echo "not defined in this tree, skipped: ${missing[*]}"
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
 mkdir -p "$build/results"
