@@ -1,0 +1,206 @@
+// Traffic log: chunks go in at the end and old rows come out at the start, both as QTextCursor
+// edits, so an append costs in proportion to the chunk. Rows are counted from the line counts the
+// document keeps per block. Those are right only for blocks its layout has laid out (any other
+// block counts as one row), so every block whose text an edit changes is laid out before counting.
+#include "app/traffic_log.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace torvane {
+namespace {
+
+constexpr auto kInitialText = "MemoDebug\n";
+
+// Stand-ins for bytes that would otherwise be invisible or act on the layout.
+constexpr char16_t kFirstControlPicture = u'\u2400'; // U+2400..U+241F for bytes 0x00..0x1F
+constexpr char16_t kDeletePicture = u'\u2421';
+constexpr char16_t kReplacementCharacter = u'\uFFFD';
+
+QPlainTextDocumentLayout& LayoutOf(const QTextDocument& document) {
+    // QPlainTextEdit accepts no document without this layout.
+    return *qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
+}
+
+bool IsLaidOut(const QTextBlock& block) {
+    return block.layout()->lineCount() > 0;
+}
+
+void LayOutFrom(const QTextDocument& document, QTextBlock block) {
+    const auto& layout = LayoutOf(document);
+    for (; block.isValid(); block = block.next())
+        layout.ensureBlockLayout(block);
+}
+
+int RowCount(const QTextDocument& document) {
+    // A last block holding nothing but its end mark is the empty row after a final line break.
+    const bool endsWithLineBreak = document.lastBlock().length() == 1;
+    return document.lineCount() - (endsWithLineBreak ? 1 : 0);
+}
+
+// One character per byte. A CR LF pair, a lone CR and a lone LF each become "\n", which the
+// document turns into a block break; a pair split over two chunks is two breaks.
+QString ChunkText(std::string_view chunk) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(chunk.size()));
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(chunk[i]);
+        if (byte == '\r') {
+            text += u'\n';
+            if (i + 1 < chunk.size() && chunk[i + 1] == '\n')
+                ++i;
+        } else if (byte == '\n' || byte == '\t') {
+            text += QChar(byte);
+        } else if (byte < 0x20) {
+            text += QChar(static_cast<char16_t>(kFirstControlPicture + byte));
+        } else if (byte == 0x7F) {
+            text += QChar(kDeletePicture);
+        } else if (byte >= 0x80 && byte < 0xA0) {
+            text += QChar(kReplacementCharacter);
+        } else {
+            text += QChar(byte); // Latin-1
+        }
+    }
+    return text;
+}
+
+// Returns the position where the text went in.
+int InsertAtEnd(QTextDocument& document, const QString& text) {
+    // Inside an edit block the cursor skips measuring its own x position, which would shape
+    // the line a second time.
+    QTextCursor end(&document);
+    end.beginEditBlock();
+    const int from = document.characterCount() - 1;
+    end.setPosition(from);
+    end.insertText(text);
+    end.endEditBlock();
+    return from;
+}
+
+bool ScrollBarDue(const QScrollBar& bar, const QWidget& view) {
+    return bar.isVisibleTo(&view) != (bar.minimum() < bar.maximum());
+}
+
+// A scroll bar coming or going changes the width the rows wrap at. When one is due, have the view
+// lay out its scroll bars now, so that rows are counted at the width the view will show them.
+void SettleScrollBars(QPlainTextEdit& view) {
+    if (ScrollBarDue(*view.verticalScrollBar(), view) ||
+        ScrollBarDue(*view.horizontalScrollBar(), view)) {
+        QEvent layoutRequest(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(&view, &layoutRequest);
+    }
+}
+
+// Document position where the first `rows` displayed rows end: whole blocks with their line
+// breaks, then the leading rows of the block the cut falls in. Whole blocks go by the line counts
+// the document keeps, the same the bound counts with; only the block the cut falls in needs its
+// lines.
+int EndOfLeadingRows(const QTextDocument& document, int rows) {
+    const int lastPosition = document.characterCount() - 1;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        if (rows < block.lineCount()) {
+            LayoutOf(document).ensureBlockLayout(block);
+            return block.position() + block.layout()->lineAt(rows).textStart();
+        }
+        rows -= block.lineCount();
+        if (rows == 0)
+            return std::min(block.position() + block.length(), lastPosition);
+    }
+    return lastPosition;
+}
+
+void RemoveLeadingRows(QTextDocument& document, int rows) {
+    const int end = EndOfLeadingRows(document, rows);
+    const bool cutInsideBlock = document.findBlock(end).position() != end;
+    QTextCursor cut(&document);
+    cut.beginEditBlock();
+    cut.setPosition(end, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
+    // A block that lost its leading rows is counted anew. A block that lost nothing keeps its
+    // count, although Qt drops its layout along with the removal before it.
+    if (cutInsideBlock)
+        LayoutOf(document).ensureBlockLayout(document.firstBlock());
+}
+
+// Removes the oldest rows while more than kTrafficLogMaxRows remain, counting anew after each
+// removal. Cutting whole rows leaves the rest of a wrapped line wrapped as before, so one pass
+// normally does it; each pass removes at least one row, which bounds the loop.
+void TrimOldestRows(QTextDocument& document) {
+    const int mostPasses = RowCount(document);
+    for (int pass = 0; pass < mostPasses; ++pass) {
+        const int excess = RowCount(document) - kTrafficLogMaxRows;
+        if (excess <= 0)
+            return;
+        RemoveLeadingRows(document, excess);
+    }
+}
+
+void PlaceCaretAtEnd(QPlainTextEdit& view) {
+    // The caret rides along with text inserted at its position, so usually it is there already.
+    const QTextCursor caret = view.textCursor();
+    if (caret.hasSelection() || !caret.atEnd())
+        view.moveCursor(QTextCursor::End);
+}
+
+// Qt drops the layout of every block when the wrapping width or the text options change (the
+// vertical scroll bar coming or going is enough) and lays out again only what it paints; a block
+// out of sight would then count as one row. Appends and trims drop layouts only at the ends of the
+// log, so a block in the middle without one, along with both ends, means such a change: that is
+// when the whole log is laid out again. (In a log of a few blocks this also catches an ordinary
+// edit, at the cost of laying out those few blocks.)
+void KeepLaidOutAfterRelayout(QPlainTextEdit& view) {
+    QTextDocument* document = view.document();
+    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, &view,
+                     [document] {
+                         const QTextBlock middle =
+                             document->findBlockByNumber(document->blockCount() / 2);
+                         if (!IsLaidOut(document->firstBlock()) && !IsLaidOut(middle) &&
+                             !IsLaidOut(document->lastBlock()))
+                             LayOutFrom(*document, document->firstBlock());
+                     });
+}
+
+} // namespace
+
+void PrepareTrafficLogView(QPlainTextEdit& view) {
+    view.setUndoRedoEnabled(false);
+    view.setReadOnly(false);
+    view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view.setPlainText(QString::fromLatin1(kInitialText));
+    KeepLaidOutAfterRelayout(view);
+}
+
+void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
+    QTextDocument& document = *view.document();
+    // Each change of the vertical scroll bar's range has the view look at its scroll bars again
+    // on the next turn of the event loop, which wakes the loop; with the log full that is twice
+    // an append, a row in and a row out. The view sets the scroll bar itself and needs none of
+    // its signals back, and SettleScrollBars does the looking when it matters.
+    const QSignalBlocker quietScrollBar(view.verticalScrollBar());
+    if (!chunk.empty()) {
+        const int from = InsertAtEnd(document, ChunkText(chunk));
+        SettleScrollBars(view);
+        LayOutFrom(document, document.findBlock(from));
+    }
+    PlaceCaretAtEnd(view);
+    TrimOldestRows(document);
+    view.ensureCursorVisible();
+}
+
+int TrafficLogRowCount(const QPlainTextEdit& view) {
+    return RowCount(*view.document());
+}
+
+} // namespace torvane

@@ -1,0 +1,30 @@
+// Traffic log of the "Debug" page: received chunks shown as they came, bounded in rows.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <string_view>
+
+namespace torvane {
+
+// Most rows the log keeps. Rows are what the view displays: a line that wraps counts once per
+// row, and the empty row after a final line break does not count.
+inline constexpr int kTrafficLogMaxRows = 1000;
+
+// Sets up a view for the log: undo off (removed text must not stay in memory), wrapping at the
+// view's width, breaking inside a word when it is wider than a row, and the initial text
+// "MemoDebug" followed by a line break.
+void PrepareTrafficLogView(QPlainTextEdit& view);
+
+// Appends a received chunk exactly as received, keeps the caret at the end with the newest text
+// in view, and trims the oldest displayed rows so that at most kTrafficLogMaxRows remain.
+// Each byte is one character (Latin-1). CR LF, a lone CR and a lone LF are each one line break;
+// a chunk that does not begin with one continues the last line. Control bytes other than tab and
+// the line breaks show as their Unicode control pictures (NUL as U+2400, DEL as U+2421), and the
+// C1 controls 0x80..0x9F as U+FFFD, so nothing received is invisible or reshapes the layout.
+void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk);
+
+// Displayed rows of the log, counted as the bound counts them.
+int TrafficLogRowCount(const QPlainTextEdit& view);
+
+} // namespace torvane
