@@ -1,0 +1,138 @@
+// Traffic log append, timed. A 20-byte frame line into a nearly empty log against the same line
+// into a log full at 1000 rows, where each append also removes the oldest row: both edit only
+// the ends of the document, so the full log costs about two edits, not a thousand lines. Also a
+// chunk of 1200 lines, and for contrast a frame added to one unbroken line of 1000 rows, which
+// Qt lays out whole.
+#include "app/traffic_log.h"
+
+#include <QApplication>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Runs what the event loop has waiting (repaints, scroll bar updates) and lets the painting
+// threads finish, so that none of it is timed with the next append.
+void RunEventLoopOnce() {
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+constexpr auto kFrameLine = "V0000001AM0000001A\r\n"; // 20 bytes, one telemetry line
+// A busy link hands over several chunks between two repaints of the window.
+constexpr int kAppendsBetweenEvents = 10;
+
+// The view shown offscreen at its design size, so rows wrap at the real width.
+class ShownLog {
+public:
+    ShownLog() {
+        torvane::PrepareTrafficLogView(view_);
+        view_.resize(370, 303);
+        view_.show();
+        RunEventLoopOnce();
+    }
+    QPlainTextEdit& view() { return view_; }
+
+private:
+    QPlainTextEdit view_;
+};
+
+std::string Lines(int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n)
+        text += "line " + std::to_string(n) + "\r\n";
+    return text;
+}
+
+// A frame line into a log of a few lines: the log is set back to its first line every few
+// appends, outside the timing.
+void BM_AppendFrameLineNearEmpty(benchmark::State& state) {
+    ShownLog log;
+    int appends = 0;
+    for (auto _ : state) {
+        torvane::AppendTrafficLog(log.view(), kFrameLine);
+        if (++appends % kAppendsBetweenEvents == 0) {
+            state.PauseTiming();
+            RunEventLoopOnce();
+            log.view().setPlainText(QStringLiteral("MemoDebug\n"));
+            log.view().moveCursor(QTextCursor::End);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AppendFrameLineNearEmpty);
+
+// A frame line into a log full at 1000 rows: every append also removes the oldest row.
+void BM_AppendFrameLineFull(benchmark::State& state) {
+    ShownLog log;
+    torvane::AppendTrafficLog(log.view(), Lines(torvane::kTrafficLogMaxRows));
+    int appends = 0;
+    for (auto _ : state) {
+        torvane::AppendTrafficLog(log.view(), kFrameLine);
+        if (++appends % kAppendsBetweenEvents == 0) {
+            state.PauseTiming();
+            RunEventLoopOnce();
+            state.ResumeTiming();
+        }
+    }
+    if (torvane::TrafficLogRowCount(log.view()) != torvane::kTrafficLogMaxRows)
+        state.SkipWithError("the log did not stay full");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AppendFrameLineFull);
+
+// One chunk of 1200 lines into a near-empty log: 200 lines and "MemoDebug" go at once.
+void BM_AppendTwelveHundredLines(benchmark::State& state) {
+    ShownLog log;
+    const std::string chunk = Lines(1200);
+    for (auto _ : state) {
+        torvane::AppendTrafficLog(log.view(), chunk);
+        state.PauseTiming();
+        RunEventLoopOnce();
+        log.view().setPlainText(QStringLiteral("MemoDebug\n"));
+        RunEventLoopOnce();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(chunk.size()));
+}
+BENCHMARK(BM_AppendTwelveHundredLines)->Unit(benchmark::kMillisecond);
+
+// A frame with no line break into a log that is one unbroken line of frames, full at 1000 rows.
+// Qt lays out a changed line whole, and with no space in it the search for a place to break
+// each row runs to its end: this append costs in proportion to the whole line.
+void BM_AppendFrameToUnbrokenFullLine(benchmark::State& state) {
+    ShownLog log;
+    std::string frames;
+    for (int n = 0; n < 6000; ++n)
+        frames += "V0000001A";
+    torvane::AppendTrafficLog(log.view(), frames);
+    RunEventLoopOnce();
+    for (auto _ : state) {
+        torvane::AppendTrafficLog(log.view(), "V0000001A");
+        state.PauseTiming();
+        RunEventLoopOnce();
+        state.ResumeTiming();
+    }
+    if (torvane::TrafficLogRowCount(log.view()) != torvane::kTrafficLogMaxRows)
+        state.SkipWithError("the log did not stay full");
+}
+BENCHMARK(BM_AppendFrameToUnbrokenFullLine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
