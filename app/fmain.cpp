@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QStringListModel>
 
+#include <chrono>
 #include <clocale>
 #include <stdexcept>
 
@@ -33,6 +34,7 @@ const QSize kDesignPageControl{728, 360};
 const QPoint kDesignPosition{497, 137};
 constexpr int kStatusBarHeight = 23;
 constexpr int kFontPixels = 12;
+constexpr std::chrono::milliseconds kSerialPortListAge{2000};
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -40,14 +42,15 @@ QString Readout(std::int32_t value) { return QString::fromStdString(DecimalText(
 
 } // namespace
 
-// Holds back readout updates while a chunk is decoded and shows the final state at its end,
-// also when decoding stops with an error.
+// Holds back readout updates while a chunk is decoded and shows the final state once the
+// chunks waiting now are decoded, also when decoding stops with an error. Nothing is painted
+// in between, so the operator sees exactly the state after each chunk.
 class TFMain::ChunkScope {
 public:
     explicit ChunkScope(TFMain& window) : window_(window) { ++window_.chunkDepth_; }
     ~ChunkScope() {
         if (--window_.chunkDepth_ == 0)
-            window_.ShowTelemetry();
+            window_.ScheduleShowTelemetry();
     }
     ChunkScope(const ChunkScope&) = delete;
     ChunkScope& operator=(const ChunkScope&) = delete;
@@ -76,7 +79,6 @@ TFMain::TFMain(QWidget* parent)
     PrepareTrafficLogView(*ui_->MemoDebug);
     SetUpAnchors();
     ConnectHandlers();
-    RefreshSerialPortCompletions();
 
     // "Abort" in the error dialog still runs the shutdown stage of this window.
     SetAbortShutdown([this] { Shutdown(); });
@@ -224,6 +226,11 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFMain::RefreshSerialPortCompletions() {
+    // Listing the ports walks the system's device tree; do it when the field is used, and not
+    // again on every focus change.
+    if (serialPortsListed_.isValid() && !serialPortsListed_.hasExpired(kSerialPortListAge.count()))
+        return;
+    serialPortsListed_.start();
     if (!serialNameCompleter_) {
         serialNameCompleter_ = new QCompleter(this);
         serialNameCompleter_->setModel(new QStringListModel(serialNameCompleter_));
@@ -260,7 +267,7 @@ void TFMain::SerialRxData(QObject*) {
         SerialChannels->Feed(chunk);
     }
     if (ui_->CBRawDebug->isChecked())
-        AppendTrafficLog(chunk);
+        LogReceivedChunk(chunk);
 }
 
 void TFMain::BSendRawClick(QObject*) {
@@ -307,12 +314,30 @@ void TFMain::UDPReceive(QObject*) {
         UDPChannels->Feed(datagram.payload);
     }
     if (ui_->CBRawDebug->isChecked())
-        AppendTrafficLog(datagram.payload);
+        LogReceivedChunk(datagram.payload);
 }
 
 // ---- Traffic log ----
 
-void TFMain::AppendTrafficLog(std::string_view text) { torvane::AppendTrafficLog(*ui_->MemoDebug, text); }
+void TFMain::AppendTrafficLog(std::string_view text) {
+    torvane::AppendTrafficLog(*ui_->MemoDebug, text);
+}
+
+void TFMain::LogReceivedChunk(std::string_view chunk) {
+    // A CR that ends one chunk is a line break of its own, even when the next chunk begins
+    // with LF; joining the two would make one break of them.
+    if (!pendingLog_.empty() && pendingLog_.back() == '\r' && chunk.front() == '\n')
+        FlushTrafficLog();
+    pendingLog_.append(chunk);
+    ScheduleShowTelemetry();
+}
+
+void TFMain::FlushTrafficLog() {
+    if (pendingLog_.empty())
+        return;
+    AppendTrafficLog(pendingLog_);
+    pendingLog_.clear();
+}
 
 // ---- Telemetry ----
 
@@ -336,8 +361,25 @@ void TFMain::HandleFrame(char channel, std::int32_t value, std::int32_t) {
     default:
         return;
     }
+    ++framesHandled_;
     if (chunkDepth_ == 0)
         ShowTelemetry();
+}
+
+void TFMain::ScheduleShowTelemetry() {
+    // Chunks that arrive together are handled in one go: their readouts are set once and their
+    // text goes into the log in one append, before anything is painted.
+    if (showTelemetryScheduled_)
+        return;
+    showTelemetryScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            showTelemetryScheduled_ = false;
+            ShowTelemetry();
+            FlushTrafficLog();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFMain::ShowTelemetry() {

@@ -7,6 +7,7 @@
 #include "links/serial_port_link.h"
 #include "links/udp_link.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMainWindow>
 
@@ -68,6 +69,8 @@ public:
     const UdpLink& UdpComponent() const { return UDP; }
     const SerialPortLink& SerialComponent() const { return Serial; }
     int IgnoredDatagrams() const { return ignoredDatagrams_; }
+    // Frames of the shown channels handled since start, for diagnostics and measurements.
+    std::uint64_t FramesHandled() const { return framesHandled_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,9 +79,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Readouts change once per received chunk, with the values of the chunk's last frames.
+    // Readouts and the log change once for the chunks handled together, showing the state
+    // after the last of them.
     class ChunkScope;
     void ShowTelemetry();
+    void ScheduleShowTelemetry();
+    void LogReceivedChunk(std::string_view chunk);
+    void FlushTrafficLog();
     void ConnectHandlers();
     void SetUpAnchors();
     void SaveSettingsOnce();
@@ -106,10 +113,14 @@ private:
         std::optional<QColor> blink;
     } pending_;
     int chunkDepth_ = 0;
+    std::uint64_t framesHandled_ = 0;
+    bool showTelemetryScheduled_ = false;
+    std::string pendingLog_; // received text not yet in the log view
 
     std::optional<QHostAddress> requiredSender_;
     int ignoredDatagrams_ = 0;
     QCompleter* serialNameCompleter_ = nullptr;
+    QElapsedTimer serialPortsListed_;
     bool shown_ = false;
     bool settingsSaved_ = false;
     bool shutDown_ = false;

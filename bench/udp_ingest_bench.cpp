@@ -5,9 +5,9 @@
 // twice: with bare frames, which the log shows as one ever-growing wrapped line, and with each
 // frame ending in CR LF, one log line per datagram.
 //
-// Applied frames are counted where they show: the window updates its readouts once per datagram,
-// so with one frame per datagram a readout's textChanged is one applied frame. Lost = sent -
-// applied, where a datagram not applied by the end of the trial counts as lost. A 10 ms timer in
+// Applied frames are the window's count of frames handled, taken whenever a readout changes (the
+// window sets its readouts once for the datagrams handled together). Lost = sent - applied, where
+// a datagram not applied by the end of the trial counts as lost. A 10 ms timer in
 // the receiving thread measures how long the event loop was held.
 #include "support/bench_window.h"
 #include "support/event_wait.h"
@@ -93,13 +93,17 @@ private:
     Intake intake_;
 };
 
-// The console window; a readout that changes is a frame applied.
+// The console window; when a readout changes, the frames handled so far have been applied.
 class WindowReceiver {
 public:
     explicit WindowReceiver(bool rawDebug) {
         window_.Controls().CBRawDebug->setChecked(rawDebug);
+        const std::uint64_t before = window_.Window().FramesHandled();
         for (QLineEdit* readout : {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
-            QObject::connect(readout, &QLineEdit::textChanged, [this] { intake_.Note(); });
+            QObject::connect(readout, &QLineEdit::textChanged, [this, before] {
+                intake_.count = static_cast<std::int64_t>(window_.Window().FramesHandled() - before);
+                intake_.last = Clock::now();
+            });
     }
     quint16 Port() const { return window_.ListenPort(); }
     int BufferBytes() { return window_.Window().UdpComponent().ReceiveBufferSize(); }

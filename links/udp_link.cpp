@@ -23,6 +23,8 @@ constexpr int kReceiveBufferRequestBytes = 4 * 1024 * 1024;
 // Datagrams handed out per socket notification before the event loop gets a turn; the rest
 // raise a fresh notification, so a flood cannot lock the window out.
 constexpr int kMaxDatagramsPerNotification = 64;
+// Larger than any UDP payload over IPv4, so no datagram is ever cut.
+constexpr qint64 kMaxDatagramBytes = 65536;
 
 } // namespace
 
@@ -77,21 +79,19 @@ UdpLink::Datagram UdpLink::ReadDatagram() {
     Datagram datagram;
     if (!Listening())
         return datagram;
-    const qint64 size = socket_.pendingDatagramSize();
-    if (size < 0)
-        return datagram;
-
-    datagram.payload.resize(static_cast<std::size_t>(size));
+    // One system call per datagram: read into a buffer that holds any datagram, rather than
+    // asking for the size first.
+    receiveBuffer_.resize(kMaxDatagramBytes);
     ++readAttempts_;
-    const qint64 read =
-        socket_.readDatagram(datagram.payload.data(), size, &datagram.sender, &datagram.senderPort);
+    const qint64 read = socket_.readDatagram(receiveBuffer_.data(), kMaxDatagramBytes,
+                                             &datagram.sender, &datagram.senderPort);
     if (read < 0) {
         const int systemError = errno; // Qt's error alone is too coarse; take errno at once
         datagram = {};
         HandleFailure(socket_.error(), systemError);
         return datagram;
     }
-    datagram.payload.resize(static_cast<std::size_t>(read));
+    datagram.payload.assign(receiveBuffer_.data(), static_cast<std::size_t>(read));
     return datagram;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
@@ -61,6 +62,7 @@ private:
     int receiveBufferBytes_ = 0; // read back once after binding
     // Counts read attempts, so OnReadyRead can tell whether a Receive handler read.
     std::uint64_t readAttempts_ = 0;
+    std::vector<char> receiveBuffer_;
 };
 
 } // namespace torvane

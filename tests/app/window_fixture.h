@@ -36,7 +36,7 @@ inline bool WaitUntil(const std::function<bool()>& done,
 }
 
 // Names the rows of a parameterised test after their `name` field.
-struct RowName {
+struct ByRowName {
     template <class Row>
     std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
         return row.param.name;

@@ -21,8 +21,10 @@ TEST_P(FrameDisplayTest, ReadoutsShowTheLastFrames) {
     const FrameRow& row = GetParam();
     BuildAndShow();
     SendToConsole(QByteArray::fromStdString(row.text));
-    // A loopback datagram is queued once sent; it has been handled once it is read.
+    // A loopback datagram is queued once sent; it has been handled once it is read, and
+    // shown once the events that follow have run.
     ASSERT_TRUE(WaitUntil([&] { return !window->UdpComponent().HasPendingDatagram(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(Ui().EditBatVoltageRaw->text().toStdString(), row.raw);
     EXPECT_EQ(Ui().EditBatVoltage->text().toStdString(), row.volts);
     EXPECT_EQ(Ui().EditM0Speed->text().toStdString(), row.m0);
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameRow{"LastFrameOfAChunkWins", "M00000001M00000002\r\nM00000003", "", "", "3", ""},
         FrameRow{"MarkersChangeNothing", "+M00000007-N00000008*", "", "", "7", "8"},
         FrameRow{"OtherChannelsIgnored", "v00000001m00000001n00000001i00000001S00000001", "", "", "", ""}),
-    RowName());
+    ByRowName());
 
 TEST_F(WindowTest, BatteryFramesBlinkTheLampUnlessMuted) {
     BuildAndShow();
@@ -149,6 +151,18 @@ TEST_F(WindowTest, RawDebugGatesTheLogPerDatagram) {
     SendToConsole("M00000003");
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "3"; }));
     EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\nM00000002\n"));
+}
+
+// Chunks that arrive together reach the log in one append; a CR ending one of them must still
+// count as a line break of its own.
+TEST_F(WindowTest, SplitLineBreakOverDatagramsLeavesAnEmptyLine) {
+    BuildAndShow();
+    Ui().CBRawDebug->setChecked(true);
+    SendToConsole("M00000001\r");
+    SendToConsole("\nM00000002\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "2"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\nM00000001\n\nM00000002\n"));
 }
 
 } // namespace
