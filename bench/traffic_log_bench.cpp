@@ -10,8 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,11 @@ private:
     QPlainTextEdit view_;
 };
 
+// With repetitions, the fastest one: the machine's other work only ever adds time.
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
 std::string Lines(int count) {
     std::string text;
     for (int n = 0; n < count; ++n)
@@ -65,7 +72,7 @@ void BM_AppendFrameLineNearEmpty(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AppendFrameLineNearEmpty);
+BENCHMARK(BM_AppendFrameLineNearEmpty)->ComputeStatistics("min", Fastest);
 
 // A frame line into a log full at 1000 rows: every append also removes the oldest row.
 void BM_AppendFrameLineFull(benchmark::State& state) {
@@ -84,7 +91,7 @@ void BM_AppendFrameLineFull(benchmark::State& state) {
         state.SkipWithError("the log did not stay full");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AppendFrameLineFull);
+BENCHMARK(BM_AppendFrameLineFull)->ComputeStatistics("min", Fastest);
 
 // One chunk of 1200 lines into a near-empty log: 200 lines and "MemoDebug" go at once.
 void BM_AppendTwelveHundredLines(benchmark::State& state) {
