@@ -185,9 +185,9 @@ void PrepareTrafficLogView(QPlainTextEdit& view) {
 void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
     QTextDocument& document = *view.document();
     // Each change of the vertical scroll bar's range has the view look at its scroll bars again
-    // on the next turn of the event loop, which wakes the loop; with the log full that is twice
-    // an append, a row in and a row out. The view sets the scroll bar itself and needs none of
-    // its signals back, and SettleScrollBars does the looking when it matters.
+    // on the next turn of the event loop, which wakes the loop: with the log full, twice an
+    // append (a row in, a row out). The view sets the scroll bar itself and needs none of its
+    // signals back; SettleScrollBars does the looking instead, here and now.
     const QSignalBlocker quietScrollBar(view.verticalScrollBar());
     if (!chunk.empty()) {
         const int from = InsertAtEnd(document, ChunkText(chunk));
@@ -197,6 +197,7 @@ void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
     PlaceCaretAtEnd(view);
     TrimOldestRows(document);
     view.ensureCursorVisible();
+    SettleScrollBars(view);
 }
 
 int TrafficLogRowCount(const QPlainTextEdit& view) {
