@@ -175,7 +175,9 @@ void PrepareTrafficLogView(QPlainTextEdit& view) {
     view.setUndoRedoEnabled(false);
     view.setReadOnly(false);
     view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    view.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Raw traffic often has no spaces at all; searching a long unbroken line for word
+    // boundaries on every append costs ten times more than breaking it anywhere.
+    view.setWordWrapMode(QTextOption::WrapAnywhere);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view.setPlainText(QString::fromLatin1(kInitialText));

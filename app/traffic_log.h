@@ -12,7 +12,7 @@ namespace torvane {
 inline constexpr int kTrafficLogMaxRows = 1000;
 
 // Sets up a view for the log: undo off (removed text must not stay in memory), wrapping at the
-// view's width, breaking inside a word when it is wider than a row, and the initial text
+// view's width anywhere in a line (raw traffic rarely has spaces), and the initial text
 // "MemoDebug" followed by a line break.
 void PrepareTrafficLogView(QPlainTextEdit& view);
 
