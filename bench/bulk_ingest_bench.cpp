@@ -138,9 +138,15 @@ WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& 
     const std::uint64_t frames = kFramesPerDatagram * datagrams.size();
     const FinalReadouts final(frames);
     WindowResult result;
-    // Every datagram holds motor 0 frames, so the readout changes once per datagram applied.
+    // Readouts change once for the datagrams handled together; the window's frame count then
+    // tells how many datagrams that was.
     std::atomic<std::int64_t> applied{0};
-    QObject::connect(controls.EditM0Speed, &QLineEdit::textChanged, [&] { ++applied; });
+    const std::uint64_t handledBefore = window.Window().FramesHandled();
+    QObject::connect(controls.EditM0Speed, &QLineEdit::textChanged, [&] {
+        ++result.readoutUpdates;
+        applied = static_cast<std::int64_t>((window.Window().FramesHandled() - handledBefore) /
+                                            kFramesPerDatagram);
+    });
 
     LatenessProbe probe;
     probe.Start();
@@ -159,7 +165,6 @@ WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& 
     torvane::bench::RunEventsUntil([&] { return sender.Finished(); }, kRunLimit);
 
     result.lostDatagrams = sender.Sent() - applied.load();
-    result.readoutUpdates = applied.load();
     result.framesPerSecond = static_cast<double>(applied.load() * static_cast<std::int64_t>(kFramesPerDatagram)) /
                              Seconds(end - start);
     result.readoutsRight = final.ShownBy(controls);
@@ -213,7 +218,7 @@ int main(int argc, char* argv[]) {
     PrintRow("window, pseudo-terminal", serial.framesPerSecond, feedSerial, &serial);
     PrintRow("window, 63,000-byte datagrams", udp.framesPerSecond, feedUdp, &udp);
     std::printf("vs Feed: against Feed alone on the same bytes in the write or datagram size; "
-                "updates: changes of the M0 readout (one per chunk applied)\n");
+                "updates: changes of the M0 readout (once for the chunks handled together)\n");
     std::printf("datagrams lost: %lld (sent no more than %lld ahead of the window)\n",
                 static_cast<long long>(udp.lostDatagrams), static_cast<long long>(kDatagramCredit));
     const double serialBytes = static_cast<double>(serialStream.size());
