@@ -219,7 +219,10 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
          watched == ui_->EditSendValue)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         RunGuarded([&] { EditSendRawKeyDown(watched, key->key(), key->modifiers()); });
-    } else if (event->type() == QEvent::FocusIn && watched == ui_->EditSerialName) {
+    } else if (event->type() == QEvent::FocusIn && watched == ui_->EditSerialName &&
+               static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+        // The field has the first place in the tab order, so it gets the focus whenever the
+        // window is activated; list the ports only when the operator goes to it.
         RefreshSerialPortCompletions();
     }
     return QMainWindow::eventFilter(watched, event);
