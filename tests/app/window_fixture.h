@@ -6,8 +6,9 @@
 #include "app/fmain.h"
 #include "ui_fmain.h"
 
+#include "event_wait.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -21,19 +22,6 @@
 namespace torvane::testing {
 
 using namespace std::chrono_literals;
-
-// Processes events until `done` holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = 5000ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Names the rows of a parameterised test after their `name` field.
 struct ByRowName {

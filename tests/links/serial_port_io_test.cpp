@@ -1,6 +1,7 @@
 // Bytes through the serial link: WriteText to the robot's side, RxData and ReadPending
 // from it, and what is discarded at open and close.
 #include "links/serial_port_link.h"
+#include "event_wait.h"
 #include "serial_pty.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::kQuietPeriod;
 using testing::ProcessEventsFor;
-using testing::ProcessEventsUntil;
+using testing::WaitUntil;
 using testing::PseudoTerminal;
 
 // An open link whose received bytes are collected the way the window collects them:
@@ -43,7 +44,7 @@ public:
 
     // Runs the event loop until `text` has been received in total.
     bool Await(const std::string& text) {
-        return ProcessEventsUntil([&] { return received.size() >= text.size(); }) &&
+        return WaitUntil([&] { return received.size() >= text.size(); }) &&
                received == text;
     }
 
@@ -180,7 +181,7 @@ TEST(SerialPortReceive, BulkStreamArrivesCompleteAndInOrder) {
     ReceivingLink rx(pty);
     const std::string sent = Frames(30'000); // 270 kB
     std::string_view rest = sent;
-    const bool done = ProcessEventsUntil([&] {
+    const bool done = WaitUntil([&] {
         rest.remove_prefix(pty.WriteSome(rest));
         return rx.received.size() >= sent.size();
     });
@@ -203,7 +204,7 @@ TEST(SerialPortReceive, HandlerThatThrowsStopsRxDataUntilReopened) {
     });
 
     pty.Write("V00000001");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return events == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return events == 1; }));
     pty.Write("V00000002");
     ProcessEventsFor(kQuietPeriod);
     EXPECT_EQ(events, 1);
@@ -214,7 +215,7 @@ TEST(SerialPortReceive, HandlerThatThrowsStopsRxDataUntilReopened) {
     link.ClosePort();
     link.OpenPort();
     pty.Write("V00000003");
-    EXPECT_TRUE(ProcessEventsUntil([&] { return events == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return events == 2; }));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A device that vanishes while open: the link closes itself once and says so.
 #include "links/serial_port_link.h"
+#include "event_wait.h"
 #include "serial_pty.h"
 
 #include <gtest/gtest.h>

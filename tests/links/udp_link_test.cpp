@@ -4,6 +4,7 @@
 #include "links/udp_link.h"
 
 #include "channels/conversions.h"
+#include "event_wait.h"
 
 #include <QHostAddress>
 #include <QTest>
@@ -33,12 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kArrivalLimit = 5s;
 constexpr int kSendAttempts = 100;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kArrivalLimit) {
-    return QTest::qWaitFor(done, static_cast<int>(limit.count()));
-}
+using testing::WaitUntil;
 
 QString LoopbackAddress(quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
 
@@ -70,7 +67,7 @@ public:
     }
 
     std::optional<Received> Next() {
-        if (!WaitFor([this] { return socket_.hasPendingDatagrams(); }))
+        if (!WaitUntil([this] { return socket_.hasPendingDatagrams(); }))
             return std::nullopt;
         Received received;
         received.bytes.resize(static_cast<std::size_t>(socket_.pendingDatagramSize()));
@@ -104,7 +101,7 @@ public:
     }
 
     bool WaitForCount(std::size_t count) {
-        return WaitFor([&] { return payloads.size() >= count; });
+        return WaitUntil([&] { return payloads.size() >= count; });
     }
 
     std::vector<std::string> payloads;
@@ -248,7 +245,7 @@ TEST_F(UdpReceiveTest, OneDatagramRaisesOneReceive) {
         got = link.ReadDatagram();
     });
     peer.SendTo(link.LocalPort(), "V000005DC");
-    ASSERT_TRUE(WaitFor([&] { return receives == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return receives == 1; }));
     QTest::qWait(50); // room for a second, unwanted Receive
     EXPECT_EQ(receives, 1);
     EXPECT_EQ(got.payload, "V000005DC");
@@ -337,9 +334,9 @@ TEST_P(UdpHandlerTrouble, LaterDatagramsStillArrive) {
         }
     });
     peer.SendTo(link.LocalPort(), "first");
-    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
     peer.SendTo(link.LocalPort(), "second");
-    ASSERT_TRUE(WaitFor([&] { return calls == 2; })) << "no Receive for the second datagram";
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2; })) << "no Receive for the second datagram";
     ASSERT_FALSE(read.empty());
     EXPECT_EQ(read.back(), "second");
     EXPECT_EQ(errors, GetParam().handling == FirstHandling::ReadsThenFails ? 1 : 0);

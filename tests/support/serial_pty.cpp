@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,9 +14,6 @@
 namespace torvane::testing {
 
 namespace {
-
-// Event-loop slice of ProcessEventsUntil: short enough that arrivals are seen promptly.
-constexpr std::chrono::milliseconds kEventSlice = 2ms;
 
 bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
     pollfd request{fd, events, 0};
@@ -83,22 +77,6 @@ std::string PseudoTerminal::Read(std::size_t count, std::chrono::milliseconds li
 
 std::string PseudoTerminal::ReadFor(std::chrono::milliseconds period) {
     return Read(static_cast<std::size_t>(-1), period);
-}
-
-bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        ProcessEventsFor(kEventSlice);
-    }
-    return true;
-}
-
-void ProcessEventsFor(std::chrono::milliseconds period) {
-    QEventLoop loop;
-    QTimer::singleShot(period, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace torvane::testing

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,12 +46,5 @@ private:
     int master_ = -1;
     QString path_;
 };
-
-// Runs the event loop until `done` holds or `limit` runs out; returns done().
-bool ProcessEventsUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds limit = kArrivalLimit);
-
-// Runs the event loop for `period`, sleeping while no event is due.
-void ProcessEventsFor(std::chrono::milliseconds period);
 
 } // namespace torvane::testing
