@@ -1,19 +1,18 @@
 #include "app/sender_filter.h"
 
+#include "links/target_address.h"
+
 #include <QNetworkInterface>
-#include <QRegularExpression>
 
 namespace torvane {
 
 std::optional<QHostAddress> RequiredSender(const QString& targetText,
                                            const QList<QHostAddress>& localBroadcasts) {
-    // Only the strict dotted form counts: "10.1" or " 10.0.0.1" are host names to the resolver.
-    static const QRegularExpression dotted(QStringLiteral(R"(^\d{1,3}(\.\d{1,3}){3}$)"));
-    if (!dotted.match(targetText).hasMatch())
+    // Only the dotted form names one host; any other text goes to the resolver at each send.
+    const std::optional<QHostAddress> dotted = DottedIpv4(targetText);
+    if (!dotted)
         return std::nullopt;
-    const QHostAddress target(targetText);
-    if (target.protocol() != QAbstractSocket::IPv4Protocol)
-        return std::nullopt;
+    const QHostAddress& target = *dotted;
     if (target == QHostAddress(QHostAddress::AnyIPv4) ||
         target == QHostAddress(QHostAddress::Broadcast) || target.isMulticast() ||
         localBroadcasts.contains(target))

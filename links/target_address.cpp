@@ -4,6 +4,7 @@
 #include "channels/conversions.h"
 
 #include <QHostInfo>
+#include <QRegularExpression>
 #include <QString>
 
 namespace torvane {
@@ -21,11 +22,19 @@ TargetEndpoint ParseTargetAddress(std::string_view address) {
     return {std::string(host), static_cast<std::uint16_t>(static_cast<std::uint32_t>(*port) & 0xFFFFu)};
 }
 
+std::optional<QHostAddress> DottedIpv4(const QString& text) {
+    static const QRegularExpression dotted(QStringLiteral(R"(^\d{1,3}(\.\d{1,3}){3}$)"));
+    QHostAddress address;
+    if (!dotted.match(text).hasMatch() || !address.setAddress(text) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    return address;
+}
+
 QHostAddress ResolveTargetHost(std::string_view host) {
     const QString text = QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size()));
-    QHostAddress numeric;
-    if (numeric.setAddress(text) && numeric.protocol() == QAbstractSocket::IPv4Protocol)
-        return numeric;
+    if (const std::optional<QHostAddress> numeric = DottedIpv4(text))
+        return *numeric;
 
     // Only IPv4 is sent; an IPv6-only answer counts as a failed lookup.
     const QHostInfo info = QHostInfo::fromName(text);

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct TargetEndpoint {
 // with TryParseInt's rules and only its low 16 bits are kept, so 70000 gives 4464 and -1 gives
 // 65535. Throws EConvertError "\"<port text>\" is an invalid integer" when it does not parse.
 TargetEndpoint ParseTargetAddress(std::string_view address);
+
+// The address of a host text in strict dotted IPv4 form ("192.168.1.79"), or nullopt for any
+// other text: host names, and short forms such as "127.1" that only a resolver reads.
+std::optional<QHostAddress> DottedIpv4(const QString& text);
 
 // A dotted IPv4 host is used as it is; any other text is looked up with the system resolver
 // (blocking) and the first IPv4 address found is used. A failed lookup gives 0.0.0.0.

@@ -19,9 +19,6 @@ struct Endpoint {
 // colon and a port from 1 to 65535. Host names are refused: no lookups are made.
 std::optional<Endpoint> ParseEndpoint(const QString& text);
 
-// Reads a dotted IPv4 address; nullopt for anything else.
-std::optional<QHostAddress> ParseIpv4(const QString& text);
-
 QString EndpointText(const Endpoint& endpoint);
 
 } // namespace torvane::robot

@@ -1,5 +1,7 @@
 #include "robot/options.h"
 
+#include "links/target_address.h"
+
 #include <QCommandLineParser>
 
 namespace torvane::robot {
@@ -73,7 +75,7 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
                            .arg(parser.value(udpPort)));
     options.udpPort = static_cast<quint16>(port);
 
-    const std::optional<QHostAddress> bindAddress = ParseIpv4(parser.value(bind));
+    const std::optional<QHostAddress> bindAddress = DottedIpv4(parser.value(bind));
     if (!bindAddress)
         return Failure(
             QStringLiteral("--bind expects an IPv4 address such as 127.0.0.1, not \"%1\"")
