@@ -4,7 +4,6 @@
 #include "app/app_icon.h"
 #include "app/error_dialog.h"
 #include "app/lamp.h"
-#include "app/sender_filter.h"
 #include "app/traffic_log.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
@@ -16,18 +15,18 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QStringListModel>
 
 #include <chrono>
-#include <clocale>
-#include <stdexcept>
+#include <optional>
+#include <utility>
 
 namespace torvane {
 namespace {
 
 constexpr std::int32_t kDefaultListenPort = 9632;
 constexpr std::uint32_t kHighestPort = 65535;
-constexpr std::int32_t kFrameDigits = 8;
 constexpr std::int32_t kDefaultAcceleration = 100;
 const QSize kDesignClientArea{729, 487}; // the window's client area above the status bar
 const QSize kDesignPageControl{728, 360};
@@ -39,6 +38,29 @@ constexpr std::chrono::milliseconds kSerialPortListAge{2000};
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 QString Readout(std::int32_t value) { return QString::fromStdString(DecimalText(value)); }
+
+// The regional thousands separator, which real-number input must not contain.
+std::string RegionalThousandSeparator() {
+    const QString separator = QLocale::system().groupSeparator();
+    return separator.isEmpty() ? std::string(kDefaultThousandSeparator)
+                               : separator.left(1).toStdString();
+}
+
+// The text the operator sees for a link error.
+QString LinkErrorText(const LinkResult& result) {
+    const QString subject = QString::fromStdString(result.subject);
+    switch (result.error) {
+    case LinkError::CannotOpenDevice:
+        return QStringLiteral("Could not open device ") + subject;
+    case LinkError::InvalidPortText:
+        return QLatin1Char('"') + subject + QStringLiteral("\" is an invalid integer");
+    case LinkError::EmptyMessage:
+        return QStringLiteral("Invalid buffersize 0 in Send");
+    case LinkError::None:
+        break;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -60,7 +82,8 @@ private:
 };
 
 TFMain::TFMain(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), IniPropStorage(this) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), IniPropStorage(this),
+      thousandSeparator_(RegionalThousandSeparator()) {
     ui_->setupUi(this);
     // The layout description sizes the window; its first place on the screen is set here.
     move(kDesignPosition);
@@ -87,7 +110,7 @@ TFMain::TFMain(QWidget* parent)
     RunGuarded([this] { IniPropStorage.RestoreSettings(); });
     // A place stored on a screen that is gone must not hide the console.
     BringIntoView(*this);
-    UpdateRequiredSender();
+    session_->SetUdpTargetHost(ui_->EditUDPIP->text());
 }
 
 TFMain::~TFMain() {
@@ -106,7 +129,7 @@ void TFMain::SetUpAnchors() {
 }
 
 void TFMain::ConnectHandlers() {
-    const auto guard = [this](void (TFMain::*handler)(QObject*), QObject* sender) {
+    const auto guard = [this](auto handler, QObject* sender) {
         return [this, handler, sender] {
             RunGuarded([this, handler, sender] { (this->*handler)(sender); });
         };
@@ -123,20 +146,10 @@ void TFMain::ConnectHandlers() {
             guard(&TFMain::BConfigSetClick, ui_->BConfigSet));
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
     connect(ui_->BStop, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BStop));
-    connect(&Serial, &SerialPortLink::RxData, this, guard(&TFMain::SerialRxData, &Serial));
-    connect(&UDP, &UdpLink::Receive, this, guard(&TFMain::UDPReceive, &UDP));
-
-    // A link that closes by itself must not leave its lamp green.
-    connect(&Serial, &SerialPortLink::Lost, this, [this] {
-        ShowSerialState();
-        statusBar()->showMessage(tr("Serial device %1 was lost; the port is closed.")
-                                     .arg(Serial.Device()));
+    connect(ui_->EditUDPIP, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (session_)
+            session_->SetUdpTargetHost(text);
     });
-    connect(&UDP, &UdpLink::Closed, this, [this] {
-        ui_->ShapeUDPState->SetBrushColor(clRed);
-        statusBar()->showMessage(tr("The UDP socket closed after a network error."));
-    });
-    connect(ui_->EditUDPIP, &QLineEdit::textChanged, this, [this] { UpdateRequiredSender(); });
 
     for (QWidget* edit : {static_cast<QWidget*>(ui_->EditSendRaw),
                           static_cast<QWidget*>(ui_->EditSendChannel),
@@ -146,31 +159,53 @@ void TFMain::ConnectHandlers() {
 }
 
 void TFMain::FormCreate() {
-    // Numbers are read and written with "." whatever the regional settings say.
-    std::setlocale(LC_NUMERIC, "C");
-    SerialChannels = std::make_unique<TChannels>(this, &TFMain::HandleFrame, kFrameDigits);
-    UDPChannels = std::make_unique<TChannels>(this, &TFMain::HandleFrame, kFrameDigits);
+    // Numbers are read and written with "." by the conversions themselves, whatever the
+    // regional settings say; nothing process-wide is set for them.
+    session_ = std::make_unique<ConsoleSession>();
+    ConnectSession();
+}
+
+void TFMain::ConnectSession() {
+    // The window is where Qt calls into the console: nothing thrown below may get past here.
+    connect(session_.get(), &ConsoleSession::ChunkReceived, this,
+            [this](const ReceivedChunk& chunk) { RunGuarded([&] { ChunkReceived(chunk); }); });
+    connect(session_.get(), &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
+        RunGuarded([&] {
+            const ChunkScope scope(*this);
+            HandleFrame(frame.channel, frame.value, frame.marker);
+        });
+    });
+    // A link that closes by itself must not leave its lamp green.
+    connect(session_.get(), &ConsoleSession::SerialLost, this, [this](const QString& device) {
+        ShowSerialState();
+        statusBar()->showMessage(tr("Serial device %1 was lost; the port is closed.").arg(device));
+    });
+    connect(session_.get(), &ConsoleSession::UdpClosed, this, [this] {
+        ui_->ShapeUDPState->SetBrushColor(clRed);
+        statusBar()->showMessage(tr("The UDP socket closed after a network error."));
+    });
 }
 
 void TFMain::FormShow() {
     ShowSerialState();
-    BConfigSetClick(ui_->BConfigSet);
-    if (ui_->CBAutoOpen->isChecked())
-        BOpenSerialClick(ui_->BOpenSerial);
+    if (!BConfigSetClick(ui_->BConfigSet))
+        return;
+    if (ui_->CBAutoOpen->isChecked() && !BOpenSerialClick(ui_->BOpenSerial))
+        return;
     const std::int32_t port = ParseIntOr(Utf8(ui_->EditUDPPort->text()), kDefaultListenPort);
-    if (static_cast<std::uint32_t>(port) > kHighestPort)
-        throw std::range_error("Range check error");
-    UDP.ListenOn(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
+    if (static_cast<std::uint32_t>(port) > kHighestPort) {
+        ShowStandardError(QStringLiteral("Range check error"));
+        return;
+    }
+    session_->ListenUdp(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
     ui_->EditUDPPort->setText(QString::fromStdString(DecimalText(port)));
     ShowUDPState();
 }
 
-void TFMain::FormClose() { Serial.ClosePort(); }
+void TFMain::FormClose() { session_->CloseSerial(); }
 
-void TFMain::FormDestroy() {
-    UDPChannels.reset();
-    SerialChannels.reset();
-}
+// Ends the session: the serial port closes and text held for unfinished frames is dropped.
+void TFMain::FormDestroy() { session_.reset(); }
 
 void TFMain::SaveSettingsOnce() {
     if (settingsSaved_)
@@ -185,7 +220,6 @@ void TFMain::Shutdown() {
     shutDown_ = true;
     SaveSettingsOnce();
     RunGuarded([this] { FormDestroy(); });
-    Serial.ClosePort();
 }
 
 void TFMain::showEvent(QShowEvent* event) {
@@ -246,39 +280,32 @@ void TFMain::RefreshSerialPortCompletions() {
 
 // ---- Serial link ----
 
-void TFMain::ShowSerialState() {
-    ui_->ShapeSerialState->SetBrushColor(Serial.Active() ? clGreen : clRed);
+// Shows a failed link operation in the standard dialog; false when it failed.
+bool TFMain::Report(const LinkResult& result) {
+    if (result.Ok())
+        return true;
+    ShowStandardError(LinkErrorText(result));
+    return false;
 }
 
-void TFMain::BOpenSerialClick(QObject*) {
-    Serial.SetDevice(ui_->EditSerialName->text());
-    Serial.OpenPort();
+void TFMain::ShowSerialState() {
+    ui_->ShapeSerialState->SetBrushColor(session_->SerialOpen() ? clGreen : clRed);
+}
+
+bool TFMain::BOpenSerialClick(QObject*) {
+    if (!Report(session_->OpenSerial(ui_->EditSerialName->text())))
+        return false;
     ShowSerialState();
+    return true;
 }
 
 void TFMain::BCloseSerialClick(QObject*) {
-    Serial.ClosePort();
+    session_->CloseSerial();
     ShowSerialState();
 }
 
-void TFMain::SerialRxData(QObject*) {
-    const std::string chunk = Serial.ReadPending();
-    if (chunk.empty())
-        return;
-    {
-        ChunkScope scope(*this);
-        SerialChannels->Feed(chunk);
-    }
-    if (ui_->CBRawDebug->isChecked())
-        LogReceivedChunk(chunk);
-}
-
 void TFMain::BSendRawClick(QObject*) {
-    const std::string raw = Utf8(ui_->EditSendRaw->text());
-    if (Serial.Active())
-        Serial.WriteText(raw);
-    if (UDP.SocketCreated())
-        UDP.SendDatagram(raw, TargetAddress());
+    Report(session_->SendRaw(Utf8(ui_->EditSendRaw->text()), TargetAddress()));
 }
 
 // ---- UDP link ----
@@ -288,36 +315,23 @@ QString TFMain::TargetAddress() const {
 }
 
 void TFMain::ShowUDPState() {
-    ui_->ShapeUDPState->SetBrushColor(UDP.Listening() ? clGreen : clRed);
+    ui_->ShapeUDPState->SetBrushColor(session_->UdpListening() ? clGreen : clRed);
 }
 
-void TFMain::UpdateRequiredSender() {
-    requiredSender_ = RequiredSender(ui_->EditUDPIP->text(), LocalBroadcastAddresses());
+void TFMain::NoteIgnoredDatagram(const ReceivedChunk& chunk) {
+    const auto ignored = static_cast<int>(session_->Counters(Link::Udp).ignored);
+    statusBar()->showMessage(
+        tr("Ignored %n datagram(s) not sent by UDP Send IP %1; last from %2", nullptr, ignored)
+            .arg(ui_->EditUDPIP->text(), chunk.sender.address.toString()));
 }
 
-void TFMain::NoteIgnoredDatagram(const UdpLink::Datagram& datagram) {
-    ++ignoredDatagrams_;
-    statusBar()->showMessage(tr("Ignored %n datagram(s) not sent by UDP Send IP %1; last from %2",
-                                nullptr, ignoredDatagrams_)
-                                 .arg(ui_->EditUDPIP->text(), datagram.sender.toString()));
-}
+// ---- Received data ----
 
-void TFMain::UDPReceive(QObject*) {
-    const UdpLink::Datagram datagram = UDP.ReadDatagram();
-    // An empty datagram carries nothing; listening simply goes on.
-    if (datagram.payload.empty())
-        return;
-    if (requiredSender_ && !datagram.sender.isEqual(*requiredSender_,
-                                                    QHostAddress::TolerantConversion)) {
-        NoteIgnoredDatagram(datagram);
-        return;
-    }
-    {
-        ChunkScope scope(*this);
-        UDPChannels->Feed(datagram.payload);
-    }
-    if (ui_->CBRawDebug->isChecked())
-        LogReceivedChunk(datagram.payload);
+void TFMain::ChunkReceived(const ReceivedChunk& chunk) {
+    if (chunk.ignored)
+        NoteIgnoredDatagram(chunk);
+    else if (ui_->CBRawDebug->isChecked())
+        LogReceivedChunk({chunk.bytes.constData(), static_cast<std::size_t>(chunk.bytes.size())});
 }
 
 // ---- Traffic log ----
@@ -411,8 +425,8 @@ void TFMain::BGoClick(QObject* sender) {
         acceleration0 = ParseIntOr(Utf8(ui_->EditM0SetAcc->text()), kDefaultAcceleration);
         acceleration1 = ParseIntOr(Utf8(ui_->EditM1SetAcc->text()), kDefaultAcceleration);
     }
-    UDP.SendDatagram(MotorSetPointCommand(speed0, acceleration0, speed1, acceleration1),
-                     TargetAddress());
+    Report(session_->SendUdp(MotorSetPointCommand(speed0, acceleration0, speed1, acceleration1),
+                             TargetAddress()));
 }
 
 void TFMain::BUDPSendClick(QObject*) {
@@ -423,12 +437,21 @@ void TFMain::BUDPSendClick(QObject*) {
 }
 
 void TFMain::SendChannelValue(char channel, std::int32_t value) {
-    UDP.SendDatagram(ChannelValueCommand(channel, value), TargetAddress());
+    Report(session_->SendUdp(ChannelValueCommand(channel, value), TargetAddress()));
 }
 
-void TFMain::BConfigSetClick(QObject*) {
-    BatVoltageConv = ParseReal(Utf8(ui_->EditBatVoltageConv->text()));
-    BatVoltageTresh = ParseReal(Utf8(ui_->EditBatVoltageTresh->text()));
+bool TFMain::BConfigSetClick(QObject*) {
+    for (auto [field, target] : {std::pair{ui_->EditBatVoltageConv, &BatVoltageConv},
+                                 std::pair{ui_->EditBatVoltageTresh, &BatVoltageTresh}}) {
+        const std::string text = Utf8(field->text());
+        const std::optional<double> value = TryParseReal(text, thousandSeparator_);
+        if (!value) {
+            ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));
+            return false;
+        }
+        *target = *value;
+    }
+    return true;
 }
 
 void TFMain::EditSendRawKeyDown(QObject*, int key, Qt::KeyboardModifiers) {

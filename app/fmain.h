@@ -1,14 +1,12 @@
-// The console window: owns the links, the decoders and the settings store, and holds every
-// handler of the operator's actions and of received data.
+// The console window: owns the console session and the settings store, shows what the session
+// receives, and turns the operator's actions into calls of the session.
 #pragma once
 
 #include "app/ini_prop_storage.h"
-#include "channels/channels.h"
-#include "links/serial_port_link.h"
-#include "links/udp_link.h"
+#include "links/link_result.h"
+#include "session/console_session.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -39,20 +37,19 @@ public:
     void FormShow();
     void FormClose();
     void FormDestroy();
-    // The shutdown stage: saves the settings unless a close already did, frees the decoders
-    // and closes the serial port. Runs once; also on "Abort" in the error dialog.
+    // The shutdown stage: saves the settings unless a close already did, then ends the session
+    // (which closes the serial port). Runs once; also on "Abort" in the error dialog.
     void Shutdown();
 
-    // Handlers. Each may throw; the connections in ConnectHandlers() stop errors there.
-    void BOpenSerialClick(QObject* sender);
+    // Handlers. An error is shown in the standard dialog where it happens; a handler that
+    // returns false met one, and a handler that called it stops there too.
+    bool BOpenSerialClick(QObject* sender);
     void BCloseSerialClick(QObject* sender);
     void BSendRawClick(QObject* sender);
     void BUDPSendClick(QObject* sender);
-    void BConfigSetClick(QObject* sender);
+    bool BConfigSetClick(QObject* sender);
     void BGoClick(QObject* sender);
     void EditSendRawKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
-    void SerialRxData(QObject* sender);
-    void UDPReceive(QObject* socket);
 
     // Other methods.
     void ShowSerialState();
@@ -64,11 +61,9 @@ public:
 
     double BatVoltageConvValue() const { return BatVoltageConv; }
     double BatVoltageTreshValue() const { return BatVoltageTresh; }
-    const TChannels* SerialDecoder() const { return SerialChannels.get(); }
-    const TChannels* UDPDecoder() const { return UDPChannels.get(); }
-    const UdpLink& UdpComponent() const { return UDP; }
-    const SerialPortLink& SerialComponent() const { return Serial; }
-    int IgnoredDatagrams() const { return ignoredDatagrams_; }
+    // The session exists from FormCreate until FormDestroy.
+    ConsoleSession& Session() { return *session_; }
+    const ConsoleSession& Session() const { return *session_; }
     // Frames of the shown channels handled since start, for diagnostics and measurements.
     std::uint64_t FramesHandled() const { return framesHandled_; }
 
@@ -84,24 +79,24 @@ private:
     class ChunkScope;
     void ShowTelemetry();
     void ScheduleShowTelemetry();
+    void ChunkReceived(const ReceivedChunk& chunk);
     void LogReceivedChunk(std::string_view chunk);
     void FlushTrafficLog();
     void ConnectHandlers();
+    void ConnectSession();
     void SetUpAnchors();
     void SaveSettingsOnce();
-    void UpdateRequiredSender();
-    void NoteIgnoredDatagram(const UdpLink::Datagram& datagram);
+    void NoteIgnoredDatagram(const ReceivedChunk& chunk);
+    bool Report(const LinkResult& result);
     void RefreshSerialPortCompletions();
 
     std::unique_ptr<Ui::TFMain> ui_;
-    SerialPortLink Serial;
-    UdpLink UDP;
     torvane::IniPropStorage IniPropStorage;
+    std::unique_ptr<ConsoleSession> session_;
+    std::string thousandSeparator_; // refused in real-number input
 
     double BatVoltageTresh = 0.0;
     double BatVoltageConv = 0.0;
-    std::unique_ptr<TChannels> SerialChannels;
-    std::unique_ptr<TChannels> UDPChannels;
     double BatVoltage = 0.0;
     std::int32_t BatVoltageRaw = 0;
 
@@ -117,8 +112,6 @@ private:
     bool showTelemetryScheduled_ = false;
     std::string pendingLog_; // received text not yet in the log view
 
-    std::optional<QHostAddress> requiredSender_;
-    int ignoredDatagrams_ = 0;
     QCompleter* serialNameCompleter_ = nullptr;
     QElapsedTimer serialPortsListed_;
     bool shown_ = false;

@@ -1,25 +1,12 @@
 // Program entry of the console: one window, no command-line options of its own.
 #include "app/app_icon.h"
 #include "app/fmain.h"
-#include "channels/conversions.h"
 #include "links/quit_signals.h"
 
 #include <QApplication>
-#include <QLocale>
-
-namespace {
-
-// The regional thousands separator that real-number input must not contain.
-std::string RegionalThousandSeparator() {
-    const QString separator = QLocale::system().groupSeparator();
-    return separator.isEmpty() ? std::string(",") : separator.left(1).toStdString();
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    torvane::SetThousandSeparator(RegionalThousandSeparator());
     application.setWindowIcon(torvane::AppIcon());
 
     torvane::TFMain window;

@@ -78,7 +78,7 @@ double FeedFramesPerSecond(std::string_view bytes, std::size_t chunk, std::uint6
                 last = value;
             },
             8);
-        decoder.Feed("\n"); // a new decoder starts inside an unfinished frame
+        decoder.DropFrameUnderWay();
         const auto start = Clock::now();
         for (std::size_t at = 0; at < bytes.size(); at += chunk)
             decoder.Feed(bytes.substr(at, chunk));
@@ -99,13 +99,12 @@ WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
     controls.EditSerialName->setText(line.SlavePath());
     controls.BOpenSerial->click();
     WindowResult result;
-    if (!window.Window().SerialComponent().Active()) {
+    if (!window.Window().Session().SerialOpen()) {
         std::printf("window: the serial port did not open\n");
         ++errors;
         return result;
     }
-    line.WriteAll("\n"); // ends the serial decoder's initial frame
-    torvane::bench::RunEventsFor(100ms);
+    window.Window().Session().DropFramesUnderWay();
 
     const FinalReadouts final(kSerialFrames);
     Clock::time_point shown{};

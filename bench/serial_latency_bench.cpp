@@ -137,7 +137,7 @@ Summary MeasureWindow(std::int64_t& seen, std::size_t& errors) {
     torvane::bench::BenchWindow window;
     window.Controls().EditSerialName->setText(line.SlavePath());
     window.Controls().BOpenSerial->click();
-    if (!window.Window().SerialComponent().Active()) {
+    if (!window.Window().Session().SerialOpen()) {
         std::printf("window: the serial port did not open\n");
         errors = window.Errors().size() + 1;
         return {};

@@ -106,7 +106,7 @@ public:
             });
     }
     quint16 Port() const { return window_.ListenPort(); }
-    int BufferBytes() { return window_.Window().UdpComponent().ReceiveBufferSize(); }
+    int BufferBytes() { return window_.Window().Session().UdpReceiveBufferSize(); }
     const Intake& Taken() const { return intake_; }
     std::size_t Errors() const { return window_.Errors().size(); }
 

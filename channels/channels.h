@@ -1,5 +1,10 @@
 // Decoder for the channel frame protocol: a channel letter followed by a fixed number of
 // upper-case hexadecimal digits, with "*", "+" and "-" markers between frames.
+//
+// A new decoder does not start idle: it is collecting a frame for channel code 0, so the first
+// frame digits it is fed complete a frame with channel '\0' (one that no reader shows), and a
+// channel letter before that abandons it. DropFrameUnderWay() makes it wait for a channel
+// letter instead, as any non-digit would.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,9 @@ public:
     // yet examined stay pending, ahead of the next non-empty text. Text fed from inside the
     // handler is queued behind the characters not yet examined.
     void Feed(std::string_view text);
+
+    // Abandons the frame being collected, if any: the next frame starts at a channel letter.
+    void DropFrameUnderWay() { frameState_ = -1; }
 
     static bool IsFrameDigit(char c);
 

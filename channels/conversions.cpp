@@ -23,12 +23,6 @@ constexpr std::uint64_t kCeilingUnsigned32 = 4294967295u;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Set once at start-up, before any parse runs; read-only afterwards.
-std::string& ThousandSeparatorStore() {
-    static std::string separator = ",";
-    return separator;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Value of c as a digit in bases up to 16, or 16 when it is no such digit.
@@ -53,15 +47,6 @@ bool EqualsFolded(std::string_view text, std::string_view lowerWord) {
         if (FoldCase(text[i]) != lowerWord[i])
             return false;
     return true;
-}
-
-[[noreturn]] void ThrowInvalidFloat(std::string_view text) {
-    std::string message;
-    message.reserve(text.size() + 24);
-    message += '"';
-    message += text;
-    message += "\" is an invalid float";
-    throw EConvertError(message);
 }
 
 template <class Unsigned>
@@ -260,11 +245,10 @@ std::string DecimalText(std::int32_t value) { return DecimalTextOf(value); }
 
 std::string DecimalText(std::int64_t value) { return DecimalTextOf(value); }
 
-double ParseReal(std::string_view text) {
-    const std::string& separator = ThousandSeparatorStore();
-    if (!separator.empty() && separator.front() != '.' &&
-        text.find(separator.front()) != std::string_view::npos)
-        ThrowInvalidFloat(text);
+std::optional<double> TryParseReal(std::string_view text, std::string_view thousandSeparator) {
+    if (!thousandSeparator.empty() && thousandSeparator.front() != '.' &&
+        text.find(thousandSeparator.front()) != std::string_view::npos)
+        return std::nullopt;
 
     auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     std::string_view body = text;
@@ -273,14 +257,14 @@ double ParseReal(std::string_view text) {
     while (!body.empty() && isTrimmed(body.back()))
         body.remove_suffix(1);
     if (body.empty() || body.size() >= kMaxNumberTextLength)
-        ThrowInvalidFloat(text);
+        return std::nullopt;
 
     bool negative = false;
     if (body.front() == '+' || body.front() == '-') {
         negative = body.front() == '-';
         body.remove_prefix(1);
         if (body.empty())
-            ThrowInvalidFloat(text);
+            return std::nullopt;
     }
 
     const char first = body.front();
@@ -290,13 +274,29 @@ double ParseReal(std::string_view text) {
                             : std::numeric_limits<double>::infinity();
         if (EqualsFolded(body, "nan"))
             return std::numeric_limits<double>::quiet_NaN();
-        ThrowInvalidFloat(text);
+        return std::nullopt;
     }
 
     RealParts parts;
     if (!SplitReal(body, parts))
-        ThrowInvalidFloat(text);
+        return std::nullopt;
     return NearestDouble(parts, negative);
+}
+
+std::string InvalidFloatMessage(std::string_view text) {
+    std::string message;
+    message.reserve(text.size() + 24);
+    message += '"';
+    message += text;
+    message += "\" is an invalid float";
+    return message;
+}
+
+double ParseReal(std::string_view text, std::string_view thousandSeparator) {
+    const std::optional<double> value = TryParseReal(text, thousandSeparator);
+    if (!value)
+        throw EConvertError(InvalidFloatMessage(text));
+    return *value;
 }
 
 std::string FixedTwo(double value) {
@@ -350,11 +350,5 @@ std::string FixedTwo(double value) {
     text += static_cast<char>('0' + hundredths % 10);
     return text;
 }
-
-void SetThousandSeparator(std::string_view separator) {
-    ThousandSeparatorStore().assign(separator);
-}
-
-std::string ThousandSeparator() { return ThousandSeparatorStore(); }
 
 } // namespace torvane

@@ -31,17 +31,24 @@ std::string HexUpper(std::uint64_t value, int width);
 std::string DecimalText(std::int32_t value);
 std::string DecimalText(std::int64_t value);
 
-// Reads a real number with "." as decimal point; throws EConvertError with the message
-// "\"<text>\" is an invalid float" for anything else.
-double ParseReal(std::string_view text);
+// The comma is the thousands separator unless the caller knows the regional one.
+inline constexpr std::string_view kDefaultThousandSeparator = ",";
+
+// Reads a real number with "." as decimal point; nullopt for anything else. A text holding the
+// first character of `thousandSeparator` is refused (an empty or "." separator turns that test
+// off), so a regional "1,5" is never read as 15.
+std::optional<double> TryParseReal(std::string_view text,
+                                   std::string_view thousandSeparator = kDefaultThousandSeparator);
+
+// The message for a text TryParseReal refuses: "\"<text>\" is an invalid float".
+std::string InvalidFloatMessage(std::string_view text);
+
+// Like TryParseReal, but throws EConvertError with InvalidFloatMessage for a refused text.
+double ParseReal(std::string_view text,
+                 std::string_view thousandSeparator = kDefaultThousandSeparator);
 
 // Fixed notation with two decimals, halfway cases rounded away from zero on the exact
 // stored value; never "-0.00".
 std::string FixedTwo(double value);
-
-// The regional thousands separator that ParseReal refuses to see in a number. Set once at
-// start-up; an empty or "." separator turns that test off. Defaults to ",".
-void SetThousandSeparator(std::string_view separator);
-std::string ThousandSeparator();
 
 } // namespace torvane

@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -21,8 +20,6 @@ namespace torvane {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::string_view kOpenFailure = "Could not open device ";
 
 // A write that the driver has not taken by then is cut short.
 constexpr std::chrono::milliseconds kWriteLimit = 30s;
@@ -94,21 +91,21 @@ QString SerialPortLink::SystemDeviceName(const QString& device) {
 #endif
 }
 
-void SerialPortLink::OpenPort() {
+LinkResult SerialPortLink::OpenPort() {
     if (Active())
-        return;
+        return {};
     const QString name = SystemDeviceName(device_);
     if (!name.isEmpty()) {
         port_.setPortName(QtPortName(name));
         if (port_.open(QIODevice::ReadWrite)) {
             if (LockDevice()) {
                 ConfigureOpenedPort();
-                return;
+                return {};
             }
             port_.close();
         }
     }
-    throw std::runtime_error(std::string(kOpenFailure) + name.toStdString());
+    return {LinkError::CannotOpenDevice, name.toStdString()};
 }
 
 // QSerialPort's lock file is keyed on the name it was given, and TIOCEXCL does not
@@ -129,7 +126,6 @@ void SerialPortLink::ConfigureOpenedPort() {
     // QSerialPort keeps input that was waiting before the open; it is stale.
     port_.clear(QSerialPort::AllDirections);
     lossPending_ = false;
-    rxStopped_ = false;
 }
 
 void SerialPortLink::ClosePort() {
@@ -154,13 +150,6 @@ void SerialPortLink::DrainOutput() {
 #else
     port_.flush();
 #endif
-}
-
-std::string SerialPortLink::ReadPending() {
-    if (!Active())
-        return {};
-    const QByteArray bytes = port_.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 qint64 SerialPortLink::WriteText(std::string_view text) {
@@ -203,14 +192,9 @@ void SerialPortLink::WriteWithin(std::string_view text) {
 #endif
 
 void SerialPortLink::OnReadyRead() {
-    if (rxStopped_)
-        return;
-    try {
-        emit RxData();
-    } catch (...) {
-        // A failing handler ends data events for this opening; the port stays open.
-        rxStopped_ = true;
-    }
+    const QByteArray bytes = port_.readAll();
+    if (!bytes.isEmpty())
+        emit Received(bytes);
 }
 
 // A read error on an open port means the device is gone. Qt keeps reporting it from

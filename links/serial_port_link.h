@@ -1,7 +1,10 @@
 // The console's serial port: opens the robot's device at 115200 8N1 for this program
-// alone, hands received bytes to the window as they arrive, and writes raw text.
+// alone, pushes received bytes as they arrive, and writes raw text.
 #pragma once
 
+#include "links/link_result.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -11,9 +14,9 @@
 
 namespace torvane {
 
-// Runs on the GUI thread: no reader thread, received bytes are announced from the
-// event loop as soon as the port reports them. Knows no widgets; failures to open
-// are exceptions, a device that goes away is the Lost signal.
+// Runs on the GUI thread: no reader thread, received bytes are pushed from the event
+// loop as soon as the port reports them. Knows no widgets and raises no exceptions: a
+// failed open is a result, a device that goes away is the Lost signal.
 class SerialPortLink : public QObject {
     Q_OBJECT
 
@@ -30,16 +33,13 @@ public:
     bool Active() const;
 
     // Opens the device named by SystemDeviceName(Device()); does nothing while Active.
-    // Throws std::runtime_error("Could not open device " + that name) when the device
-    // is missing, refused or held by another program (or another link).
-    void OpenPort();
+    // CannotOpenDevice, with that name as subject, when the device is missing, refused
+    // or held by another program (or another link).
+    LinkResult OpenPort();
 
     // Drains written bytes, discards unread input, lowers RTS and DTR and closes.
     // Does nothing when not Active; never throws.
     void ClosePort();
-
-    // Every byte received and not yet read, in arrival order; "" when none. Never waits.
-    std::string ReadPending();
 
     // Writes all bytes of `text`, waiting at most 30 s for the driver to take them;
     // bytes not taken by then are dropped. Errors are silent. Returns text.size().
@@ -50,10 +50,8 @@ public:
     static QString SystemDeviceName(const QString& device);
 
 signals:
-    // Received bytes are waiting; the handler calls ReadPending(). Raised again only
-    // when more bytes arrive. If a handler throws, the exception stops here and no
-    // further RxData is raised until the port is closed and opened again.
-    void RxData();
+    // Bytes received since the last Received, in arrival order; never empty.
+    void Received(const QByteArray& bytes);
 
     // The port closed itself because the device failed or vanished (raised once).
     void Lost();
@@ -70,7 +68,6 @@ private:
     QSerialPort port_;
     QString device_;
     bool lossPending_ = false;
-    bool rxStopped_ = false;
 };
 
 } // namespace torvane

@@ -9,17 +9,19 @@
 
 namespace torvane {
 
-TargetEndpoint ParseTargetAddress(std::string_view address) {
+std::string_view TargetPortText(std::string_view address) {
     const std::size_t colon = address.find(':');
-    const std::string_view host = address.substr(0, colon);
-    const std::string_view portText =
-        colon == std::string_view::npos ? std::string_view{} : address.substr(colon + 1);
+    return colon == std::string_view::npos ? std::string_view{} : address.substr(colon + 1);
+}
 
-    const std::optional<std::int32_t> port = TryParseInt(portText);
+std::optional<TargetEndpoint> ParseTargetAddress(std::string_view address) {
+    const std::string_view host = address.substr(0, address.find(':'));
+    const std::optional<std::int32_t> port = TryParseInt(TargetPortText(address));
     if (!port)
-        throw EConvertError("\"" + std::string(portText) + "\" is an invalid integer");
+        return std::nullopt;
     // Out-of-range numbers wrap instead of failing: only the low 16 bits name the port.
-    return {std::string(host), static_cast<std::uint16_t>(static_cast<std::uint32_t>(*port) & 0xFFFFu)};
+    return TargetEndpoint{std::string(host),
+                          static_cast<std::uint16_t>(static_cast<std::uint32_t>(*port) & 0xFFFFu)};
 }
 
 std::optional<QHostAddress> DottedIpv4(const QString& text) {

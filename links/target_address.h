@@ -18,8 +18,11 @@ struct TargetEndpoint {
 
 // Splits `address` at its first ":" (no ":" leaves an empty port text). The port text is read
 // with TryParseInt's rules and only its low 16 bits are kept, so 70000 gives 4464 and -1 gives
-// 65535. Throws EConvertError "\"<port text>\" is an invalid integer" when it does not parse.
-TargetEndpoint ParseTargetAddress(std::string_view address);
+// 65535. nullopt when the port text does not parse.
+std::optional<TargetEndpoint> ParseTargetAddress(std::string_view address);
+
+// The port half of a target text: what follows its first ":", or "" without one.
+std::string_view TargetPortText(std::string_view address);
 
 // The address of a host text in strict dotted IPv4 form ("192.168.1.79"), or nullopt for any
 // other text: host names, and short forms such as "127.1" that only a resolver reads.

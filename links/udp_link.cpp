@@ -7,7 +7,6 @@
 #include <QVariant>
 
 #include <cerrno>
-#include <stdexcept>
 
 #include <sys/socket.h>
 
@@ -73,81 +72,52 @@ quint16 UdpLink::LocalPort() const { return Listening() ? socket_.localPort() : 
 
 int UdpLink::ReceiveBufferSize() const { return Listening() ? receiveBufferBytes_ : 0; }
 
-bool UdpLink::HasPendingDatagram() const { return Listening() && socket_.hasPendingDatagrams(); }
-
-UdpLink::Datagram UdpLink::ReadDatagram() {
-    Datagram datagram;
-    if (!Listening())
-        return datagram;
+void UdpLink::OnReadyRead() {
     // One system call per datagram: read into a buffer that holds any datagram, rather than
     // asking for the size first.
     receiveBuffer_.resize(kMaxDatagramBytes);
-    ++readAttempts_;
-    const qint64 read = socket_.readDatagram(receiveBuffer_.data(), kMaxDatagramBytes,
-                                             &datagram.sender, &datagram.senderPort);
-    if (read < 0) {
-        const int systemError = errno; // Qt's error alone is too coarse; take errno at once
-        datagram = {};
-        HandleFailure(socket_.error(), systemError);
-        return datagram;
-    }
-    datagram.payload.assign(receiveBuffer_.data(), static_cast<std::size_t>(read));
-    return datagram;
-}
-
-void UdpLink::OnReadyRead() {
-    for (int i = 0; i < kMaxDatagramsPerNotification && HasPendingDatagram(); ++i) {
-        const std::uint64_t attemptsBefore = readAttempts_;
-        try {
-            emit Receive();
-        } catch (...) {
-            // Reporting the error is the window's business; reception must still go on.
-            if (readAttempts_ == attemptsBefore)
-                DiscardUnreadDatagram();
-            throw;
-        }
-        // QUdpSocket raises no further notification until the waiting datagram is read. One
-        // that its handler left behind is dropped, so it cannot stall every later one; and we
-        // stop here rather than offer it again and again.
-        if (readAttempts_ == attemptsBefore) {
-            DiscardUnreadDatagram();
+    for (int i = 0; i < kMaxDatagramsPerNotification; ++i) {
+        // A receiver may have closed the socket in the meantime.
+        if (!Listening() || !socket_.hasPendingDatagrams())
+            return;
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read =
+            socket_.readDatagram(receiveBuffer_.data(), kMaxDatagramBytes, &sender, &senderPort);
+        if (read < 0) {
+            const int systemError = errno; // Qt's error alone is too coarse; take errno at once
+            HandleFailure(socket_.error(), systemError);
             return;
         }
+        emit DatagramReceived(QByteArray(receiveBuffer_.data(), read), sender, senderPort);
     }
 }
 
-void UdpLink::DiscardUnreadDatagram() {
-    if (!Listening())
-        return;
-    ++readAttempts_;
-    if (socket_.readDatagram(nullptr, 0) < 0) {
-        const int systemError = errno;
-        HandleFailure(socket_.error(), systemError);
-    }
-}
-
-qint64 UdpLink::SendDatagram(std::string_view text, const QString& address) {
+LinkResult UdpLink::SendDatagram(std::string_view text, const QString& address) {
     if (!socketCreated_)
-        return 0;
-    const TargetEndpoint target = ParseTargetAddress(address.toStdString());
-    const QHostAddress destination = ResolveTargetHost(target.host);
+        return {};
+    const std::string addressText = address.toStdString();
+    const std::optional<TargetEndpoint> target = ParseTargetAddress(addressText);
+    if (!target)
+        return {LinkError::InvalidPortText, std::string(TargetPortText(addressText))};
+    const QHostAddress destination = ResolveTargetHost(target->host);
     if (text.empty())
-        throw std::runtime_error("Invalid buffersize 0 in Send");
+        return {LinkError::EmptyMessage, {}};
     if (!Listening())
-        return 0;
+        return {};
     // Linux would deliver a datagram for 0.0.0.0 to this host; a failed lookup must send
     // nothing, so the address is refused here as "address not available", a tolerated failure.
     if (destination == QHostAddress(QHostAddress::AnyIPv4))
-        return 0;
+        return {};
 
-    const qint64 sent =
-        socket_.writeDatagram(text.data(), static_cast<qint64>(text.size()), destination, target.port);
+    const qint64 sent = socket_.writeDatagram(text.data(), static_cast<qint64>(text.size()),
+                                              destination, target->port);
     if (sent < 0) {
         const int systemError = errno; // Qt's error alone is too coarse; take errno at once
         HandleFailure(socket_.error(), systemError);
-        return 0;
+        return {};
     }
-    return sent;
+    return {LinkError::None, {}, sent};
 }
 
 void UdpLink::HandleFailure(QAbstractSocket::SocketError error, int systemError) {

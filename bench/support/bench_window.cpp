@@ -31,9 +31,10 @@ BenchWindow::BenchWindow() {
     // Before anything could send: the design target is a real robot's address.
     AimAtLoopback();
     window_->show();
-    if (!window_->UdpComponent().Listening())
+    if (!window_->Session().UdpListening())
         throw std::runtime_error("the window is not listening for UDP");
-    EndInitialUdpFrame();
+    // The first frame a benchmark sends must count.
+    window_->Session().DropFramesUnderWay();
 }
 
 BenchWindow::~BenchWindow() {
@@ -48,15 +49,6 @@ void BenchWindow::AimAtLoopback() {
     Controls().EditUDPIP->setText(QStringLiteral("127.0.0.1"));
     Controls().EditUDPSendPort->setText(QString::number(sink_.localPort()));
     Controls().EditUDPPort->setText(QStringLiteral("0"));
-}
-
-void BenchWindow::EndInitialUdpFrame() {
-    QUdpSocket sender;
-    sender.bind(QHostAddress::LocalHost, 0);
-    sender.writeDatagram(QByteArrayLiteral("\n"), QHostAddress::LocalHost, ListenPort());
-    RunEventsUntil([this] { return window_->UDPDecoder()->FrameState() == -1; }, 5s);
-    if (window_->UDPDecoder()->FrameState() != -1)
-        throw std::runtime_error("the window did not take the first datagram");
 }
 
 } // namespace torvane::bench

@@ -20,8 +20,8 @@ namespace torvane::bench {
 
 class BenchWindow {
 public:
-    // Builds the window, aims it at loopback, shows it and ends the unfinished frame its UDP
-    // decoder starts with, so the first frame a benchmark sends is decoded.
+    // Builds the window, aims it at loopback, shows it and drops the unfinished frame its
+    // decoders start in, so the first frame a benchmark sends is decoded.
     BenchWindow();
     ~BenchWindow();
     BenchWindow(const BenchWindow&) = delete;
@@ -29,13 +29,12 @@ public:
 
     TFMain& Window() { return *window_; }
     Ui::TFMain& Controls();
-    quint16 ListenPort() const { return window_->UdpComponent().LocalPort(); }
+    quint16 ListenPort() const { return window_->Session().UdpLocalPort(); }
     // Messages of the error dialogs the window raised; a clean run has none.
     const std::vector<QString>& Errors() const { return errors_; }
 
 private:
     void AimAtLoopback();
-    void EndInitialUdpFrame();
 
     QTemporaryDir workDir_;
     QString previousDir_;

@@ -100,18 +100,21 @@ protected:
         Show();
     }
 
-    // Shows the window and ends the frame a new decoder starts with, so the first frame the
+    // Shows the window and drops the frame a new decoder starts in, so the first frame the
     // test sends is decoded.
     void Show() {
         window->show();
-        if (window->UdpComponent().Listening()) {
-            SendToConsole("\n");
-            WaitUntil([this] { return !window->UdpComponent().HasPendingDatagram(); });
-        }
+        window->Session().DropFramesUnderWay();
+    }
+
+    // Waits until the console has received `count` datagrams since it started.
+    bool WaitForDatagrams(std::uint64_t count) {
+        return WaitUntil(
+            [this, count] { return window->Session().Counters(Link::Udp).chunks >= count; });
     }
 
     Ui::TFMain& Ui() { return window->Controls(); }
-    quint16 ListenPort() const { return window->UdpComponent().LocalPort(); }
+    quint16 ListenPort() const { return window->Session().UdpLocalPort(); }
 
     void SendToConsole(const QByteArray& payload) { robot.SendTo(ListenPort(), payload); }
 

@@ -24,11 +24,8 @@ protected:
     void OpenDevice() {
         Ui().EditSerialName->setText(pty.Path());
         Ui().BOpenSerial->click();
-        ASSERT_TRUE(window->SerialComponent().Active());
-        // End the frame a new decoder starts with.
-        pty.Write("\n");
-        ASSERT_TRUE(WaitUntil([] { return true; }));
-        ProcessEventsFor(50ms);
+        ASSERT_TRUE(window->Session().SerialOpen());
+        window->Session().DropFramesUnderWay();
     }
 
     PseudoTerminal pty;
@@ -51,7 +48,7 @@ TEST_F(SerialWindowTest, OpenShowsFramesAndCloseTurnsTheLampRed) {
               QStringLiteral("MemoDebug\nV000005DCM00000064\nN00000007"));
 
     Ui().BCloseSerial->click();
-    EXPECT_FALSE(window->SerialComponent().Active());
+    EXPECT_FALSE(window->Session().SerialOpen());
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
     Ui().BCloseSerial->click(); // closing a closed port changes nothing
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
@@ -85,7 +82,7 @@ TEST_F(SerialWindowTest, OpenFailuresAreReportedAndLeaveTheLamp) {
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{
                                       "Could not open device .",
                                       "Could not open device /dev/torvane-missing."}));
-    EXPECT_FALSE(window->SerialComponent().Active());
+    EXPECT_FALSE(window->Session().SerialOpen());
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
 }
 
@@ -108,9 +105,9 @@ TEST_F(SerialWindowTest, AutoOpensAtStart) {
     Ui().CBAutoOpen->setChecked(true);
     Show();
     EXPECT_TRUE(dialogs.texts.empty());
-    EXPECT_TRUE(window->SerialComponent().Active());
+    EXPECT_TRUE(window->Session().SerialOpen());
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clGreen);
-    EXPECT_TRUE(window->UdpComponent().Listening());
+    EXPECT_TRUE(window->Session().UdpListening());
 }
 
 // A pulled device once left the lamp green, and the port's read errors kept a core busy.
@@ -118,7 +115,7 @@ TEST_F(SerialWindowTest, PulledDeviceClosesThePortQuietly) {
     BuildAndShow();
     OpenDevice();
     pty.CloseMaster();
-    ASSERT_TRUE(WaitUntil([&] { return !window->SerialComponent().Active(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window->Session().SerialOpen(); }));
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
     EXPECT_TRUE(Ui().StatusBar->currentMessage().contains(pty.Path()));
     EXPECT_TRUE(dialogs.texts.empty());
@@ -132,7 +129,7 @@ TEST_F(SerialWindowTest, ClosingTheWindowClosesThePort) {
     BuildAndShow();
     OpenDevice();
     window->close();
-    EXPECT_FALSE(window->SerialComponent().Active());
+    EXPECT_FALSE(window->Session().SerialOpen());
     // The device is free again for another program.
     SerialPortLink next;
     next.SetDevice(pty.Path());

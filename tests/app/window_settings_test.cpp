@@ -61,7 +61,7 @@ TEST_F(SettingsWindowTest, RestartRestoresEverythingStored) {
     // The restored texts are what the show step works on.
     window->show();
     EXPECT_DOUBLE_EQ(window->BatVoltageConvValue(), 0.004);
-    EXPECT_TRUE(window->UdpComponent().Listening());
+    EXPECT_TRUE(window->Session().UdpListening());
 }
 
 TEST_F(SettingsWindowTest, AutoOpenStoredAsOneOpensAtStart) {
@@ -71,7 +71,7 @@ TEST_F(SettingsWindowTest, AutoOpenStoredAsOneOpensAtStart) {
     window->show();
     EXPECT_EQ(dialogs.Messages(),
               std::vector<std::string>{"Could not open device /dev/torvane-missing."});
-    EXPECT_FALSE(window->UdpComponent().SocketCreated());
+    EXPECT_FALSE(window->Session().UdpSocketCreated());
 }
 
 TEST_F(SettingsWindowTest, WindowStoredOffEveryScreenIsBroughtIntoView) {

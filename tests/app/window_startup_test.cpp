@@ -26,16 +26,17 @@ TEST_F(StartupTest, FirstStartSetsLampsFactorsAndListens) {
     EXPECT_EQ(ui.ShapeSerialState->BrushColor(), clRed);
     EXPECT_DOUBLE_EQ(window->BatVoltageConvValue(), 0.003902912621359);
     EXPECT_DOUBLE_EQ(window->BatVoltageTreshValue(), 10.0);
-    EXPECT_FALSE(window->SerialComponent().Active());
+    EXPECT_FALSE(window->Session().SerialOpen());
     EXPECT_EQ(ui.EditUDPPort->text(), QStringLiteral("9632"));
-    if (window->UdpComponent().Listening()) {
+    if (window->Session().UdpListening()) {
         EXPECT_EQ(ListenPort(), 9632);
         EXPECT_EQ(ui.ShapeUDPState->BrushColor(), clGreen);
     } else { // another program holds 9632 on this machine
         EXPECT_EQ(ui.ShapeUDPState->BrushColor(), clRed);
     }
-    EXPECT_NE(window->SerialDecoder(), nullptr);
-    EXPECT_NE(window->UDPDecoder(), nullptr);
+    // The decoders exist from the start, each still inside the frame it starts in.
+    EXPECT_EQ(window->Session().Decoder(Link::Serial).FrameState(), 0);
+    EXPECT_EQ(window->Session().Decoder(Link::Udp).FrameState(), 0);
 }
 
 struct ListenPortRow {
@@ -56,12 +57,12 @@ TEST_P(ListenPortTest, PortTextIsReadOnceAndWrittenBack) {
     window->show();
     EXPECT_TRUE(dialogs.texts.empty());
     EXPECT_EQ(Ui().EditUDPPort->text().toStdString(), row.shownAfter);
-    EXPECT_TRUE(window->UdpComponent().SocketCreated());
+    EXPECT_TRUE(window->Session().UdpSocketCreated());
     if (std::string(row.shownAfter) == "9632" && held) {
-        EXPECT_FALSE(window->UdpComponent().Listening()); // tried 9632, which is held
+        EXPECT_FALSE(window->Session().UdpListening()); // tried 9632, which is held
         EXPECT_EQ(Ui().ShapeUDPState->BrushColor(), clRed);
     } else if (std::string(row.shownAfter) == "0") {
-        EXPECT_TRUE(window->UdpComponent().Listening());
+        EXPECT_TRUE(window->Session().UdpListening());
         EXPECT_NE(ListenPort(), 0);
         EXPECT_EQ(Ui().ShapeUDPState->BrushColor(), clGreen);
     }
@@ -83,7 +84,7 @@ TEST_F(StartupTest, HighestPortListens) {
     Ui().EditUDPPort->setText(QStringLiteral("65535"));
     window->show();
     EXPECT_TRUE(dialogs.texts.empty());
-    EXPECT_TRUE(window->UdpComponent().Listening());
+    EXPECT_TRUE(window->Session().UdpListening());
     EXPECT_EQ(ListenPort(), 65535);
 }
 
@@ -107,7 +108,7 @@ TEST_P(ShowFailureTest, ReportsAndLeavesUdpOff) {
     window->show();
 
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{row.message});
-    EXPECT_FALSE(window->UdpComponent().SocketCreated());
+    EXPECT_FALSE(window->Session().UdpSocketCreated());
     EXPECT_EQ(Ui().ShapeUDPState->BrushColor(), clWhite);
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
     if (std::string(row.field) == "EditUDPPort")

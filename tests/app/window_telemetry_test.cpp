@@ -21,9 +21,8 @@ TEST_P(FrameDisplayTest, ReadoutsShowTheLastFrames) {
     const FrameRow& row = GetParam();
     BuildAndShow();
     SendToConsole(QByteArray::fromStdString(row.text));
-    // A loopback datagram is queued once sent; it has been handled once it is read, and
-    // shown once the events that follow have run.
-    ASSERT_TRUE(WaitUntil([&] { return !window->UdpComponent().HasPendingDatagram(); }));
+    // A datagram is shown once the events that follow its receipt have run.
+    ASSERT_TRUE(WaitForDatagrams(1));
     QCoreApplication::processEvents();
     EXPECT_EQ(Ui().EditBatVoltageRaw->text().toStdString(), row.raw);
     EXPECT_EQ(Ui().EditBatVoltage->text().toStdString(), row.volts);
@@ -87,7 +86,7 @@ TEST_F(WindowTest, FrameSplitOverDatagramsFromTwoSendersIsJoined) {
     Show();
     RobotSocket other;
     SendToConsole("V0000");
-    ASSERT_TRUE(WaitUntil([&] { return !window->UdpComponent().HasPendingDatagram(); }));
+    ASSERT_TRUE(WaitForDatagrams(1));
     other.SendTo(ListenPort(), "05DC");
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditBatVoltageRaw->text() == "1500"; }));
 }
@@ -108,7 +107,7 @@ TEST_F(WindowTest, DatagramsFromOtherHostsAreNotDecoded) {
     window->show();
     SendToConsole("M00000011");
     SendToConsole("M00000012");
-    ASSERT_TRUE(WaitUntil([&] { return window->IgnoredDatagrams() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return window->Session().Counters(Link::Udp).ignored == 2; }));
     EXPECT_EQ(Ui().EditM0Speed->text(), QString());
     EXPECT_TRUE(Ui().StatusBar->currentMessage().contains(QStringLiteral("127.0.0.1")));
     EXPECT_TRUE(Ui().StatusBar->currentMessage().contains(QStringLiteral("2")));
@@ -125,7 +124,7 @@ TEST_F(WindowTest, BroadcastTargetAcceptsEverySender) {
     Show();
     SendToConsole("N00000005");
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM1Speed->text() == "5"; }));
-    EXPECT_EQ(window->IgnoredDatagrams(), 0);
+    EXPECT_EQ(window->Session().Counters(Link::Udp).ignored, 0);
 }
 
 // An empty datagram once closed the socket for the rest of the run.
@@ -135,7 +134,7 @@ TEST_F(WindowTest, EmptyDatagramKeepsListening) {
     SendToConsole(QByteArray());
     SendToConsole("M00000021");
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "33"; }));
-    EXPECT_TRUE(window->UdpComponent().Listening());
+    EXPECT_TRUE(window->Session().UdpListening());
     EXPECT_EQ(Ui().ShapeUDPState->BrushColor(), clGreen);
     EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\nM00000021"));
 }

@@ -19,7 +19,7 @@ constexpr std::int32_t kIdle = -1;
 
 struct FeedRow {
     const char* name;
-    bool startIdle; // a new decoder first fed a line feed
+    bool startIdle; // the frame a new decoder starts in dropped first
     std::vector<std::string> chunks;
     const char* expectedFrames;
     std::int32_t expectedState;
@@ -31,7 +31,7 @@ void ExpectFeedRows(const std::vector<FeedRow>& rows) {
         SCOPED_TRACE(row.name);
         FrameRecorder recorder;
         if (row.startIdle)
-            recorder.decoder.Feed("\n");
+            recorder.decoder.DropFrameUnderWay();
         for (const auto& chunk : row.chunks)
             recorder.decoder.Feed(chunk);
         EXPECT_EQ(recorder.Frames(), row.expectedFrames);
@@ -56,7 +56,25 @@ TEST(TChannels, NewDecoderIsCollectingForChannelCodeZero) {
         {"channel abandons the initial frame begun by digits", false, {"0AB", "V000005DC"}, "", kIdle, 0},
         {"a marker ending the initial frame does not count", false, {"*", "+V000005DC"}, "V:1500:1", kIdle, 1},
         {"a first plus is dropped without setting the marker", false, {"+V00000001"}, "V:1:0", kIdle, 0},
+        {"dropped, the first frame decodes", true, {"V000005DC"}, "V:1500:0", kIdle, 0},
+        {"dropped, digits alone make no frame", true, {"12345678"}, "", kIdle, 0},
     });
+}
+
+// Dropping the frame under way is what a line feed between two frames does, at any point.
+TEST(TChannels, DropFrameUnderWayAbandonsLikeANonDigit) {
+    FrameRecorder dropped;
+    FrameRecorder fed;
+    for (FrameRecorder* recorder : {&dropped, &fed})
+        recorder->decoder.Feed("\nV00000001M0000");
+    dropped.decoder.DropFrameUnderWay();
+    fed.decoder.Feed("\n");
+    for (FrameRecorder* recorder : {&dropped, &fed}) {
+        recorder->decoder.Feed("00002N00000003");
+        EXPECT_EQ(recorder->decoder.FrameState(), kIdle);
+    }
+    EXPECT_EQ(dropped.Frames(), "V:1:0 N:3:0");
+    EXPECT_EQ(dropped.Frames(), fed.Frames());
 }
 
 TEST(TChannels, FramesAndValues) {
@@ -119,7 +137,7 @@ TEST(TChannels, StateTable) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FrameRecorder recorder;
-        recorder.decoder.Feed("\n");
+        recorder.decoder.DropFrameUnderWay();
         recorder.decoder.Feed(row.prepare);
         recorder.decoder.Feed(std::string(1, row.character));
         EXPECT_EQ(recorder.decoder.FrameState(), row.expectedState);
@@ -157,7 +175,7 @@ TEST(TChannels, OtherFrameLengths) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FrameRecorder recorder(row.frameDigits);
-        recorder.decoder.Feed("\n");
+        recorder.decoder.DropFrameUnderWay();
         recorder.decoder.Feed(row.text);
         EXPECT_EQ(recorder.Frames(), row.expectedFrames);
     }
@@ -185,7 +203,7 @@ TEST(TChannels, HandlerErrorCostsNoLaterFrame) {
         if (value == 1)
             throw std::runtime_error("display failed");
     };
-    recorder.decoder.Feed("\n");
+    recorder.decoder.DropFrameUnderWay();
     EXPECT_THROW(recorder.decoder.Feed("+V00000001V00000002-"), std::runtime_error);
     EXPECT_EQ(recorder.decoder.FrameState(), kIdle);
     EXPECT_EQ(recorder.decoder.PendingText(), "V00000002-");
@@ -225,7 +243,7 @@ TEST(TChannels, RepeatedHandlerErrorsKeepEveryFrame) {
             throw std::runtime_error("fail");
         }
     };
-    recorder.decoder.Feed("\n");
+    recorder.decoder.DropFrameUnderWay();
     EXPECT_THROW(recorder.decoder.Feed("V00000001V00000002"), std::runtime_error);
     EXPECT_EQ(recorder.decoder.PendingText(), "V00000002");
     EXPECT_THROW(recorder.decoder.Feed("V00"), std::runtime_error);
@@ -274,7 +292,7 @@ TEST(TChannels, HandlerErrorAfterFeedingKeepsBothTexts) {
             throw std::runtime_error("fail");
         }
     };
-    recorder.decoder.Feed("\n");
+    recorder.decoder.DropFrameUnderWay();
     EXPECT_THROW(recorder.decoder.Feed("V00000001V00000002"), std::runtime_error);
     EXPECT_EQ(recorder.decoder.PendingText(), "V00000002N00000009");
     recorder.decoder.Feed("\n");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,12 +22,7 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMinSubnormal = std::numeric_limits<double>::denorm_min();
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
-// Every test starts and ends with the default separator, whatever a test set.
-class ParseRealTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetThousandSeparator(","); }
-    void TearDown() override { SetThousandSeparator(","); }
-};
+class ParseRealTest : public ::testing::Test {};
 
 // Same double, bit for bit (so -0 differs from 0), or both not-a-number.
 ::testing::AssertionResult SameDouble(double actual, double expected) {
@@ -190,19 +186,26 @@ TEST_F(ParseRealTest, ThousandSeparatorTestsTheRawText) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        SetThousandSeparator(row.separator);
-        EXPECT_EQ(ThousandSeparator(), row.separator);
-        bool accepted = true;
-        try {
-            ParseReal(row.text);
-        } catch (const EConvertError&) {
-            accepted = false;
-        }
-        EXPECT_EQ(accepted, row.accepted);
+        EXPECT_EQ(TryParseReal(row.text, row.separator).has_value(), row.accepted);
     }
+    EXPECT_FALSE(TryParseReal("1,5").has_value()) << "the comma is the default separator";
 }
 
-TEST(ThousandSeparatorDefault, IsComma) { EXPECT_EQ(ThousandSeparator(), ","); }
+// The throwing form and the non-throwing one agree, and the refusal names the text as passed.
+TEST_F(ParseRealTest, TryParseRealAgreesWithParseReal) {
+    for (const std::string text : {"1.5", " -2e3 ", "inf", "1,5", "", "abc", "1.5x"}) {
+        SCOPED_TRACE(text);
+        const std::optional<double> tried = TryParseReal(text);
+        try {
+            const double parsed = ParseReal(text);
+            ASSERT_TRUE(tried.has_value());
+            EXPECT_TRUE(SameDouble(*tried, parsed));
+        } catch (const EConvertError& error) {
+            EXPECT_FALSE(tried.has_value());
+            EXPECT_EQ(error.what(), InvalidFloatMessage(text));
+        }
+    }
+}
 
 // Halfway cases need every digit: the first 28 set the value, the rest break the tie.
 // 1 + 2^-53 lies exactly between 1 and the next double; written out it has 54 digits.

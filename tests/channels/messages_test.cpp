@@ -63,7 +63,7 @@ TEST(MotorSetPointCommand, DecodesAsTwoFramesOfChannelS) {
         EXPECT_EQ(channel, 'S');
         values.push_back(value);
     }, 8);
-    decoder.Feed("\n");
+    decoder.DropFrameUnderWay();
     decoder.Feed(MotorSetPointCommand(-1500, 100, 1500, 300));
     EXPECT_EQ(values, (std::vector<std::int32_t>{0x0064FA24, 0x012C05DC}));
 }

@@ -47,7 +47,7 @@ protected:
     void OpenRobotLine() {
         Ui().EditSerialName->setText(linkPath);
         Ui().BOpenSerial->click();
-        ASSERT_TRUE(window->SerialComponent().Active())
+        ASSERT_TRUE(window->Session().SerialOpen())
             << ::testing::PrintToString(dialogs.Messages());
         EXPECT_EQ(Ui().ShapeSerialState->BrushColor().name().toStdString(),
                   clGreen.name().toStdString());
@@ -76,7 +76,7 @@ TEST_F(ConsoleRobotSerialTest, ReadoutsFollowTheLineUntilItIsClosed) {
     EXPECT_EQ(CurrentSpeeds(Ui()), (Speeds{0, 0}));
 
     Ui().BCloseSerial->click();
-    EXPECT_FALSE(window->SerialComponent().Active());
+    EXPECT_FALSE(window->Session().SerialOpen());
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor().name().toStdString(), clRed.name().toStdString());
     // Readouts of chunks received before the close may still be on their way to the view.
     QCoreApplication::processEvents();
@@ -112,7 +112,7 @@ TEST_F(ConsoleRobotSerialTest, SendRawDrivesMotorZeroOverTheLine) {
     // The same text went to the UDP target, from the console's listen port.
     const QNetworkDatagram datagram = udpTarget.Next();
     EXPECT_EQ(datagram.data().toStdString(), "S006405DCS01640000");
-    EXPECT_EQ(datagram.senderPort(), window->UdpComponent().LocalPort());
+    EXPECT_EQ(datagram.senderPort(), window->Session().UdpLocalPort());
     EXPECT_TRUE(udpTarget.NothingWithin());
 }
 

@@ -32,7 +32,7 @@ protected:
         Ui().EditUDPIP->setText(QStringLiteral("127.0.0.1"));
         Ui().EditUDPPort->setText(QStringLiteral("0"));
         window->show();
-        ASSERT_TRUE(window->UdpComponent().Listening());
+        ASSERT_TRUE(window->Session().UdpListening());
         robot.StartOverUdp(ListenPort());
         ASSERT_NE(robot.UdpPort(), 0) << robot.Output().toStdString();
         Ui().EditUDPSendPort->setText(QString::number(robot.UdpPort()));
@@ -54,7 +54,7 @@ protected:
     }
 
     Ui::TFMain& Ui() { return window->Controls(); }
-    quint16 ListenPort() const { return window->UdpComponent().LocalPort(); }
+    quint16 ListenPort() const { return window->Session().UdpLocalPort(); }
 
     // Whether the robot reports `message` as received from the console's listen port.
     bool RobotReceivedFromConsole(const QString& message) {

@@ -1,5 +1,5 @@
 // Which senders the console decodes, by the "UDP Send IP" text.
-#include "app/sender_filter.h"
+#include "session/sender_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/sender_filter.h"
+#include "session/sender_check.h"
 
 #include "links/target_address.h"
 

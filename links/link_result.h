@@ -1,0 +1,25 @@
+// What a link operation that the operator asked for came to: errors are values here, and the
+// window turns them into the texts it shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace torvane {
+
+enum class LinkError {
+    None,
+    CannotOpenDevice, // subject: the device name as opened
+    InvalidPortText,  // subject: the port text of the target address
+    EmptyMessage,     // a datagram must carry at least one byte
+};
+
+struct LinkResult {
+    LinkError error = LinkError::None;
+    std::string subject;     // what the error is about, as the operator typed it
+    std::int64_t bytes = 0;  // bytes handed to the system
+
+    bool Ok() const { return error == LinkError::None; }
+};
+
+} // namespace torvane

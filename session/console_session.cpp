@@ -1,0 +1,124 @@
+#include "session/console_session.h"
+
+#include "session/sender_check.h"
+
+namespace torvane {
+namespace {
+
+constexpr std::int32_t kFrameDigits = 8;
+
+std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QByteArray Bytes(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+ConsoleSession::ConsoleSession(QObject* parent)
+    : QObject(parent), clock_(&TrafficClock::now),
+      serialChannels_(this, &ConsoleSession::Decoded, kFrameDigits),
+      udpChannels_(this, &ConsoleSession::Decoded, kFrameDigits) {
+    connect(&serial_, &SerialPortLink::Received, this,
+            [this](const QByteArray& bytes) { Ingest(Link::Serial, bytes, Now()); });
+    connect(&udp_, &UdpLink::DatagramReceived, this,
+            [this](const QByteArray& payload, const QHostAddress& sender, quint16 port) {
+                Ingest(Link::Udp, payload, Now(), UdpSender{sender, port});
+            });
+    connect(&serial_, &SerialPortLink::Lost, this,
+            [this] { emit SerialLost(serial_.Device()); });
+    connect(&udp_, &UdpLink::Closed, this, &ConsoleSession::UdpClosed);
+}
+
+// The serial port closes with the link; nothing received after this point is handled.
+ConsoleSession::~ConsoleSession() { serial_.ClosePort(); }
+
+void ConsoleSession::SetClock(std::function<TrafficTime()> clock) {
+    clock_ = clock ? std::move(clock) : std::function<TrafficTime()>(&TrafficClock::now);
+}
+
+void ConsoleSession::Ingest(Link link, const QByteArray& bytes, TrafficTime time,
+                            const UdpSender& sender) {
+    if (bytes.isEmpty())
+        return;
+    const bool ignored = link == Link::Udp && requiredSender_ &&
+                         !sender.address.isEqual(*requiredSender_,
+                                                 QHostAddress::TolerantConversion);
+    LinkCounters& counters = link == Link::Serial ? serialCounters_ : udpCounters_;
+    ++counters.chunks;
+    counters.bytes += static_cast<std::uint64_t>(bytes.size());
+    if (ignored)
+        ++counters.ignored;
+    emit ChunkReceived(ReceivedChunk{link, bytes, time, sender, ignored});
+    if (ignored)
+        return;
+    ingestLink_ = link;
+    ingestTime_ = time;
+    DecoderOf(link).Feed(View(bytes));
+}
+
+void ConsoleSession::Decoded(char channel, std::int32_t value, std::int32_t marker) {
+    ++(ingestLink_ == Link::Serial ? serialCounters_ : udpCounters_).frames;
+    emit FrameDecoded(DecodedFrame{ingestLink_, channel, value, marker, ingestTime_});
+}
+
+void ConsoleSession::DropFramesUnderWay() {
+    serialChannels_.DropFrameUnderWay();
+    udpChannels_.DropFrameUnderWay();
+}
+
+LinkResult ConsoleSession::OpenSerial(const QString& device) {
+    serial_.SetDevice(device);
+    return serial_.OpenPort();
+}
+
+void ConsoleSession::CloseSerial() { serial_.ClosePort(); }
+
+bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {
+    return udp_.ListenOn(port, interfaceAddress);
+}
+
+void ConsoleSession::SetUdpTargetHost(const QString& hostText) {
+    requiredSender_ = RequiredSender(hostText, LocalBroadcastAddresses());
+}
+
+LinkResult ConsoleSession::SendUdp(std::string_view bytes, const QString& targetAddress) {
+    const LinkResult result = udp_.SendDatagram(bytes, targetAddress);
+    if (result.Ok() && result.bytes > 0)
+        NoteSent(Link::Udp, bytes);
+    return result;
+}
+
+bool ConsoleSession::SendSerial(std::string_view bytes) {
+    if (!serial_.Active())
+        return false;
+    serial_.WriteText(bytes);
+    if (!bytes.empty())
+        NoteSent(Link::Serial, bytes);
+    return true;
+}
+
+LinkResult ConsoleSession::SendRaw(std::string_view text, const QString& targetAddress) {
+    SendSerial(text);
+    return udp_.SocketCreated() ? SendUdp(text, targetAddress) : LinkResult{};
+}
+
+void ConsoleSession::NoteSent(Link link, std::string_view bytes) {
+    emit MessageSent(SentMessage{link, Bytes(bytes), Now()});
+}
+
+const TChannels& ConsoleSession::Decoder(Link link) const {
+    return link == Link::Serial ? serialChannels_ : udpChannels_;
+}
+
+TChannels& ConsoleSession::DecoderOf(Link link) {
+    return link == Link::Serial ? serialChannels_ : udpChannels_;
+}
+
+const LinkCounters& ConsoleSession::Counters(Link link) const {
+    return link == Link::Serial ? serialCounters_ : udpCounters_;
+}
+
+} // namespace torvane

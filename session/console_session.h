@@ -1,0 +1,93 @@
+// The console session: the one place where received bytes, decoded frames and sent messages
+// meet. It owns the serial and UDP links, a decoder per link and the UDP sender check; knows no
+// widgets; and tells whoever listens what was received, decoded and sent, in that order.
+#pragma once
+
+#include "channels/channels.h"
+#include "links/link_result.h"
+#include "links/serial_port_link.h"
+#include "links/udp_link.h"
+#include "session/traffic.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace torvane {
+
+class ConsoleSession : public QObject {
+    Q_OBJECT
+public:
+    explicit ConsoleSession(QObject* parent = nullptr);
+    ~ConsoleSession() override;
+
+    // The clock that stamps live chunks and sent messages; tests pass their own.
+    void SetClock(std::function<TrafficTime()> clock);
+    TrafficTime Now() const { return clock_(); }
+
+    // The one entry for received bytes, from a live link or a recording. Emits ChunkReceived,
+    // then FrameDecoded for each frame the chunk completes. An empty chunk carries nothing and
+    // is dropped. A UDP chunk whose sender the sender check refuses is reported as ignored and
+    // not decoded.
+    void Ingest(Link link, const QByteArray& bytes, TrafficTime time, const UdpSender& sender = {});
+
+    // Both decoders give up the frame under way, so the next channel letter starts a frame.
+    // A new session's decoders start inside a frame (see TChannels).
+    void DropFramesUnderWay();
+
+    // Serial link.
+    LinkResult OpenSerial(const QString& device);
+    void CloseSerial();
+    bool SerialOpen() const { return serial_.Active(); }
+    QString SerialDevice() const { return serial_.Device(); }
+
+    // UDP link. Listening is asked for once; a failed bind leaves the socket closed.
+    bool ListenUdp(quint16 port, const QString& interfaceAddress);
+    bool UdpSocketCreated() const { return udp_.SocketCreated(); }
+    bool UdpListening() const { return udp_.Listening(); }
+    quint16 UdpLocalPort() const { return udp_.LocalPort(); }
+    int UdpReceiveBufferSize() const { return udp_.ReceiveBufferSize(); }
+
+    // The sender check follows the "UDP Send IP" text: one robot named by its dotted address
+    // is the only sender decoded.
+    void SetUdpTargetHost(const QString& hostText);
+    const std::optional<QHostAddress>& RequiredUdpSender() const { return requiredSender_; }
+
+    // Sends `bytes` as one datagram to "host:port" (see UdpLink::SendDatagram).
+    LinkResult SendUdp(std::string_view bytes, const QString& targetAddress);
+    // Writes `bytes` to the serial port when it is open; false when it is not.
+    bool SendSerial(std::string_view bytes);
+    // Raw text: to the serial port when it is open, then by UDP once a socket was made.
+    LinkResult SendRaw(std::string_view text, const QString& targetAddress);
+
+    const TChannels& Decoder(Link link) const;
+    const LinkCounters& Counters(Link link) const;
+
+signals:
+    void ChunkReceived(const torvane::ReceivedChunk& chunk);
+    void FrameDecoded(const torvane::DecodedFrame& frame);
+    void MessageSent(const torvane::SentMessage& message);
+    void SerialLost(const QString& device); // the device failed or vanished; the port is closed
+    void UdpClosed();                       // the socket closed after a network error
+
+private:
+    TChannels& DecoderOf(Link link);
+    void Decoded(char channel, std::int32_t value, std::int32_t marker);
+    void NoteSent(Link link, std::string_view bytes);
+
+    std::function<TrafficTime()> clock_;
+    SerialPortLink serial_;
+    UdpLink udp_;
+    TChannels serialChannels_;
+    TChannels udpChannels_;
+    LinkCounters serialCounters_;
+    LinkCounters udpCounters_;
+    std::optional<QHostAddress> requiredSender_;
+    // The chunk being decoded, for the frames it completes.
+    Link ingestLink_ = Link::Serial;
+    TrafficTime ingestTime_;
+};
+
+} // namespace torvane

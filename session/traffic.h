@@ -1,0 +1,55 @@
+// What passes through the console session: chunks received on a link, frames decoded from
+// them, and messages sent. Each carries its link and the time it was received or sent.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+
+#include <chrono>
+#include <cstdint>
+
+namespace torvane {
+
+enum class Link { Serial, Udp };
+
+// Receive and send times: a monotonic clock, so an adjusted wall clock cannot reorder them.
+using TrafficClock = std::chrono::steady_clock;
+using TrafficTime = TrafficClock::time_point;
+
+// Where a datagram came from; empty for serial chunks.
+struct UdpSender {
+    QHostAddress address;
+    quint16 port = 0;
+};
+
+struct ReceivedChunk {
+    Link link = Link::Serial;
+    QByteArray bytes;
+    TrafficTime time;
+    UdpSender sender;
+    bool ignored = false; // a datagram the sender check kept from the decoder
+};
+
+struct DecodedFrame {
+    Link link = Link::Serial;
+    char channel = '\0';
+    std::int32_t value = 0;
+    std::int32_t marker = 0;
+    TrafficTime time; // when the chunk that completed the frame was received
+};
+
+struct SentMessage {
+    Link link = Link::Serial;
+    QByteArray bytes;
+    TrafficTime time;
+};
+
+// Running totals of one link since the session began.
+struct LinkCounters {
+    std::uint64_t chunks = 0;  // non-empty chunks received, ignored ones included
+    std::uint64_t bytes = 0;   // their bytes
+    std::uint64_t frames = 0;  // frames decoded
+    std::uint64_t ignored = 0; // datagrams the sender check kept from the decoder
+};
+
+} // namespace torvane
