@@ -1,24 +1,19 @@
 #include "app/fmain.h"
 
-#include "app/anchors.h"
-#include "app/app_icon.h"
 #include "app/error_dialog.h"
+#include "app/error_texts.h"
 #include "app/lamp.h"
+#include "app/serial_name_completion.h"
 #include "app/traffic_log.h"
+#include "app/window_look.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
-#include "links/serial_port_names.h"
 #include "ui_fmain.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLocale>
-#include <QStringListModel>
 
-#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -28,12 +23,6 @@ namespace {
 constexpr std::int32_t kDefaultListenPort = 9632;
 constexpr std::uint32_t kHighestPort = 65535;
 constexpr std::int32_t kDefaultAcceleration = 100;
-const QSize kDesignClientArea{729, 487}; // the window's client area above the status bar
-const QSize kDesignPageControl{728, 360};
-const QPoint kDesignPosition{497, 137};
-constexpr int kStatusBarHeight = 23;
-constexpr int kFontPixels = 12;
-constexpr std::chrono::milliseconds kSerialPortListAge{2000};
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -44,22 +33,6 @@ std::string RegionalThousandSeparator() {
     const QString separator = QLocale::system().groupSeparator();
     return separator.isEmpty() ? std::string(kDefaultThousandSeparator)
                                : separator.left(1).toStdString();
-}
-
-// The text the operator sees for a link error.
-QString LinkErrorText(const LinkResult& result) {
-    const QString subject = QString::fromStdString(result.subject);
-    switch (result.error) {
-    case LinkError::CannotOpenDevice:
-        return QStringLiteral("Could not open device ") + subject;
-    case LinkError::InvalidPortText:
-        return QLatin1Char('"') + subject + QStringLiteral("\" is an invalid integer");
-    case LinkError::EmptyMessage:
-        return QStringLiteral("Invalid buffersize 0 in Send");
-    case LinkError::None:
-        break;
-    }
-    return {};
 }
 
 } // namespace
@@ -85,22 +58,9 @@ TFMain::TFMain(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), IniPropStorage(this),
       thousandSeparator_(RegionalThousandSeparator()) {
     ui_->setupUi(this);
-    // The layout description sizes the window; its first place on the screen is set here.
-    move(kDesignPosition);
-    // "Sans" names no real font here; a condensed face keeps captions within their places.
-    QFont::insertSubstitution(QStringLiteral("Sans"), QStringLiteral("DejaVu Sans Condensed"));
-    QFont font(QStringLiteral("Sans"));
-    font.setPixelSize(kFontPixels);
-    setFont(font);
-    ui_->StatusBar->setFixedHeight(kStatusBarHeight);
-    // Labels and check boxes size themselves to their caption in the font actually used.
-    for (QLabel* label : findChildren<QLabel*>())
-        label->adjustSize();
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        box->adjustSize();
-    setWindowIcon(AppIcon());
+    ApplyDesignLook(*this, *ui_);
     PrepareTrafficLogView(*ui_->MemoDebug);
-    SetUpAnchors();
+    new SerialNameCompletion(*ui_->EditSerialName);
     ConnectHandlers();
 
     // "Abort" in the error dialog still runs the shutdown stage of this window.
@@ -116,16 +76,6 @@ TFMain::TFMain(QWidget* parent)
 TFMain::~TFMain() {
     Shutdown();
     SetAbortShutdown({});
-}
-
-void TFMain::SetUpAnchors() {
-    new Anchors(ui_->PageControl, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
-                ui_->ClientArea, kDesignClientArea);
-    // Pages grow exactly as their page control does.
-    new Anchors(ui_->MemoDebug, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge, ui_->PageControl,
-                kDesignPageControl);
-    new Anchors(ui_->BConfigSet, Qt::TopEdge | Qt::RightEdge, ui_->PageControl,
-                kDesignPageControl);
 }
 
 void TFMain::ConnectHandlers() {
@@ -155,7 +105,6 @@ void TFMain::ConnectHandlers() {
                           static_cast<QWidget*>(ui_->EditSendChannel),
                           static_cast<QWidget*>(ui_->EditSendValue)})
         edit->installEventFilter(this);
-    ui_->EditSerialName->installEventFilter(this);
 }
 
 void TFMain::FormCreate() {
@@ -194,7 +143,7 @@ void TFMain::FormShow() {
         return;
     const std::int32_t port = ParseIntOr(Utf8(ui_->EditUDPPort->text()), kDefaultListenPort);
     if (static_cast<std::uint32_t>(port) > kHighestPort) {
-        ShowStandardError(QStringLiteral("Range check error"));
+        ShowStandardError(RangeCheckErrorText());
         return;
     }
     session_->ListenUdp(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
@@ -253,29 +202,8 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
          watched == ui_->EditSendValue)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         RunGuarded([&] { EditSendRawKeyDown(watched, key->key(), key->modifiers()); });
-    } else if (event->type() == QEvent::FocusIn && watched == ui_->EditSerialName &&
-               static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
-        // The field has the first place in the tab order, so it gets the focus whenever the
-        // window is activated; list the ports only when the operator goes to it.
-        RefreshSerialPortCompletions();
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TFMain::RefreshSerialPortCompletions() {
-    // Listing the ports walks the system's device tree; do it when the field is used, and not
-    // again on every focus change.
-    if (serialPortsListed_.isValid() && !serialPortsListed_.hasExpired(kSerialPortListAge.count()))
-        return;
-    serialPortsListed_.start();
-    if (!serialNameCompleter_) {
-        serialNameCompleter_ = new QCompleter(this);
-        serialNameCompleter_->setModel(new QStringListModel(serialNameCompleter_));
-        serialNameCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
-        ui_->EditSerialName->setCompleter(serialNameCompleter_);
-    }
-    static_cast<QStringListModel*>(serialNameCompleter_->model())
-        ->setStringList(AvailableSerialPortNames());
 }
 
 // ---- Serial link ----

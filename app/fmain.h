@@ -6,7 +6,6 @@
 #include "links/link_result.h"
 #include "session/console_session.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -18,8 +17,6 @@
 namespace Ui {
 class TFMain;
 }
-
-class QCompleter;
 
 namespace torvane {
 
@@ -84,11 +81,9 @@ private:
     void FlushTrafficLog();
     void ConnectHandlers();
     void ConnectSession();
-    void SetUpAnchors();
     void SaveSettingsOnce();
     void NoteIgnoredDatagram(const ReceivedChunk& chunk);
     bool Report(const LinkResult& result);
-    void RefreshSerialPortCompletions();
 
     std::unique_ptr<Ui::TFMain> ui_;
     torvane::IniPropStorage IniPropStorage;
@@ -112,8 +107,6 @@ private:
     bool showTelemetryScheduled_ = false;
     std::string pendingLog_; // received text not yet in the log view
 
-    QCompleter* serialNameCompleter_ = nullptr;
-    QElapsedTimer serialPortsListed_;
     bool shown_ = false;
     bool settingsSaved_ = false;
     bool shutDown_ = false;

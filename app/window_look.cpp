@@ -1,0 +1,49 @@
+#include "app/window_look.h"
+
+#include "app/anchors.h"
+#include "app/app_icon.h"
+#include "ui_fmain.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+namespace torvane {
+namespace {
+
+const QSize kDesignClientArea{729, 487}; // the window's client area above the status bar
+const QSize kDesignPageControl{728, 360};
+const QPoint kDesignPosition{497, 137};
+constexpr int kStatusBarHeight = 23;
+constexpr int kFontPixels = 12;
+
+void SetUpAnchors(Ui::TFMain& controls) {
+    new Anchors(controls.PageControl, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+                controls.ClientArea, kDesignClientArea);
+    // Pages grow exactly as their page control does.
+    new Anchors(controls.MemoDebug, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge,
+                controls.PageControl, kDesignPageControl);
+    new Anchors(controls.BConfigSet, Qt::TopEdge | Qt::RightEdge, controls.PageControl,
+                kDesignPageControl);
+}
+
+} // namespace
+
+void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
+    // The layout description sizes the window; its first place on the screen is set here.
+    window.move(kDesignPosition);
+    // "Sans" names no real font here; a condensed face keeps captions within their places.
+    QFont::insertSubstitution(QStringLiteral("Sans"), QStringLiteral("DejaVu Sans Condensed"));
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(kFontPixels);
+    window.setFont(font);
+    controls.StatusBar->setFixedHeight(kStatusBarHeight);
+    // Labels and check boxes size themselves to their caption in the font actually used.
+    for (QLabel* label : window.findChildren<QLabel*>())
+        label->adjustSize();
+    for (QCheckBox* box : window.findChildren<QCheckBox*>())
+        box->adjustSize();
+    window.setWindowIcon(AppIcon());
+    SetUpAnchors(controls);
+}
+
+} // namespace torvane
