@@ -7,6 +7,7 @@
 #include "event_wait.h"
 #include "link_result_testing.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTest>
 #include <QUdpSocket>
@@ -107,9 +108,13 @@ public:
         QObject::connect(
             &link, &UdpLink::DatagramReceived, &context_,
             [this](const QByteArray& payload, const QHostAddress& sender, quint16 senderPort) {
+                if (handling_)
+                    ++reentered;
                 datagrams.push_back({payload.toStdString(), sender, senderPort});
+                handling_ = true;
                 if (react_)
                     react_(datagrams.size());
+                handling_ = false;
             });
         QObject::connect(&link, &UdpLink::Closed, &context_, [this] { ++closed; });
     }
@@ -127,9 +132,11 @@ public:
 
     std::vector<Pushed> datagrams;
     int closed = 0;
+    int reentered = 0; // datagrams pushed while the previous one was still being handled
 
 private:
     std::function<void(std::size_t)> react_;
+    bool handling_ = false;
     QObject context_;
 };
 
@@ -372,6 +379,20 @@ INSTANTIATE_TEST_SUITE_P(Receivers, UdpReceiverCloses,
                                                       "not an address", false},
                                            ReopenCase{"ListensOnAnotherPort", "127.0.0.1", true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The window shows a modal error box from inside the receive path, and that box runs its own
+// event loop. Reception must carry on once it returns, wherever in a notification's share of
+// datagrams it happened.
+TEST_F(UdpReceiveTest, ReceiverRunningTheEventLoopDoesNotStallReception) {
+    constexpr int kBurst = 300;
+    DatagramRecorder recorder(link, [](std::size_t) { QCoreApplication::processEvents(); });
+    const std::vector<std::string> sent = SendBurst(peer, link.LocalPort(), kBurst);
+    ASSERT_TRUE(recorder.WaitForCount(kBurst))
+        << "only " << recorder.datagrams.size() << " arrived";
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_EQ(recorder.Payloads(), sent);
+    EXPECT_EQ(recorder.reentered, 0);
+}
 
 // ---- Sending ----
 
