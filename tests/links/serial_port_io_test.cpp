@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +27,9 @@ using testing::ProcessEventsFor;
 using testing::WaitUntil;
 using testing::PseudoTerminal;
 
+// The link's receive queue: bytes Qt holds before it stops reading the device.
+constexpr std::size_t kReceiveQueueBytes = 4096;
+
 // Collects every chunk a link pushes, as the session does. `react`, when given, runs after
 // each chunk is recorded: a receiver that does more than record.
 class ChunkRecorder {
@@ -35,10 +39,14 @@ public:
         QObject::connect(
             &link, &SerialPortLink::Received, &context_, [this](const QByteArray& bytes) {
                 onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+                if (handling_)
+                    ++reentered;
                 chunks.push_back(bytes.toStdString());
                 received += chunks.back();
+                handling_ = true;
                 if (react_)
                     react_();
+                handling_ = false;
             });
     }
 
@@ -54,9 +62,11 @@ public:
     std::vector<std::string> chunks;
     std::string received; // all chunks joined
     bool onGuiThread = true;
+    int reentered = 0; // chunks pushed while the previous one was still being handled
 
 private:
     std::function<void()> react_;
+    bool handling_ = false;
     QObject context_;
 };
 
@@ -222,6 +232,57 @@ TEST(SerialPortReceive, ReceiverThatClosesThePortGetsNothingMore) {
     EXPECT_TRUE(WaitUntil([&] { return rx.recorder.chunks.size() >= 2; }));
     EXPECT_EQ(rx.recorder.chunks.back(), "V00000003");
 }
+
+struct BusyReceiverCase {
+    const char* name;
+    std::string meanwhile; // what the robot sends while the receiver is busy
+};
+
+void PrintTo(const BusyReceiverCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SerialBusyReceiver : public ::testing::TestWithParam<BusyReceiverCase> {};
+
+// The window shows a modal error box from inside the receive path, and that box runs its
+// own event loop for a while. What the robot sends meanwhile must be pushed once the box
+// returns, without waiting for more bytes, even when it is more than the receive queue holds.
+TEST_P(SerialBusyReceiver, BytesThatCameMeanwhileArePushedWhenItReturns) {
+    const std::string& meanwhile = GetParam().meanwhile;
+    PseudoTerminal pty;
+    bool boxShown = false;
+    std::size_t sent = 0; // of `meanwhile`: the line takes only so much while nobody reads
+    ReceivingLink rx(pty, [&] {
+        if (boxShown)
+            return;
+        boxShown = true;
+        // The box is open; the robot sends what the line takes, then the box stays a moment.
+        std::string_view rest = meanwhile;
+        WaitUntil(
+            [&] {
+                rest.remove_prefix(pty.WriteSome(rest));
+                return rest.empty();
+            },
+            kQuietPeriod);
+        sent = meanwhile.size() - rest.size();
+        ProcessEventsFor(kQuietPeriod);
+    });
+
+    pty.Write("V00000001");
+    ASSERT_TRUE(WaitUntil([&] { return boxShown; }));
+    const std::string all = "V00000001" + meanwhile.substr(0, sent);
+    EXPECT_TRUE(rx.Await(all)) << rx.recorder.received.size() << " of " << all.size() << " bytes";
+    EXPECT_EQ(rx.recorder.EmptyChunks(), 0);
+    EXPECT_EQ(rx.recorder.reentered, 0);
+    EXPECT_GE(sent, std::min<std::size_t>(meanwhile.size(), kReceiveQueueBytes + 1))
+        << "the line took too little to fill the receive queue";
+}
+
+INSTANTIATE_TEST_SUITE_P(Amounts, SerialBusyReceiver,
+                         ::testing::Values(BusyReceiverCase{"OneFrame", "V00000002"},
+                                           BusyReceiverCase{"MoreThanTheReceiveQueue",
+                                                            Frames(1'000)}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace torvane
