@@ -3,6 +3,8 @@
 #include "links/serial_port_names.h"
 
 #include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QScopedValueRollback>
 
 #include <chrono>
 #include <thread>
@@ -31,10 +33,10 @@ constexpr std::chrono::milliseconds kDrainPollInterval = 5ms;
 
 // The receive queue of 4096 bytes. Linux has no per-port driver setting for it (its
 // n_tty line discipline buffer is a fixed 4 KiB already), so it maps to QSerialPort's
-// read buffer: bytes the window has not read yet are held up to this size, beyond
-// which they wait in the kernel. Every RxData drains the buffer, so a reader that
-// keeps up is never throttled (measured: ~100 MB/s through a pseudo-terminal with or
-// without the limit); one that stops reading cannot make the buffer grow without end.
+// read buffer: bytes not pushed yet are held up to this size, beyond which they wait
+// in the kernel. Every push drains the buffer, so a stream is never throttled
+// (measured: ~100 MB/s through a pseudo-terminal with or without the limit); a receiver
+// that stays in a nested event loop cannot make the buffer grow without end.
 constexpr qint64 kReceiveQueueBytes = 4096;
 
 #ifdef Q_OS_UNIX
@@ -192,9 +194,22 @@ void SerialPortLink::WriteWithin(std::string_view text) {
 #endif
 
 void SerialPortLink::OnReadyRead() {
+    // A receiver that runs a nested event loop (a modal box) can bring a queued push in
+    // here; the push under way follows up when the receiver returns, so bytes keep their order.
+    if (pushing_)
+        return;
     const QByteArray bytes = port_.readAll();
-    if (!bytes.isEmpty())
+    if (bytes.isEmpty())
+        return;
+    {
+        const QScopedValueRollback pushing(pushing_, true);
         emit Received(bytes);
+    }
+    // Qt announces no bytes that came while a receiver ran a nested event loop, and stops
+    // reading the device once its buffer is full: those bytes would wait for later ones, or
+    // for ever. They are pushed next.
+    if (Active() && port_.bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &SerialPortLink::OnReadyRead, Qt::QueuedConnection);
 }
 
 // A read error on an open port means the device is gone. Qt keeps reporting it from

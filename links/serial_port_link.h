@@ -68,6 +68,7 @@ private:
     QSerialPort port_;
     QString device_;
     bool lossPending_ = false;
+    bool pushing_ = false; // inside Received
 };
 
 } // namespace torvane

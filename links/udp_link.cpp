@@ -4,6 +4,8 @@
 #include "links/target_address.h"
 #include "links/udp_errors.h"
 
+#include <QMetaObject>
+#include <QScopedValueRollback>
 #include <QVariant>
 
 #include <cerrno>
@@ -73,6 +75,11 @@ quint16 UdpLink::LocalPort() const { return Listening() ? socket_.localPort() : 
 int UdpLink::ReceiveBufferSize() const { return Listening() ? receiveBufferBytes_ : 0; }
 
 void UdpLink::OnReadyRead() {
+    // A receiver that runs a nested event loop (a modal box) can bring a queued round in here;
+    // the round under way goes on when the receiver returns, so datagrams keep their order.
+    if (pushing_)
+        return;
+    const QScopedValueRollback pushing(pushing_, true);
     // One system call per datagram: read into a buffer that holds any datagram, rather than
     // asking for the size first.
     receiveBuffer_.resize(kMaxDatagramBytes);
@@ -91,6 +98,11 @@ void UdpLink::OnReadyRead() {
         }
         emit DatagramReceived(QByteArray(receiveBuffer_.data(), read), sender, senderPort);
     }
+    // Datagrams are left. Qt would raise a fresh notification, but not after a receiver ran a
+    // nested event loop while datagrams came: Qt then holds its notification back until the
+    // next read, which would never come. So the next round is queued here.
+    if (Listening() && socket_.hasPendingDatagrams())
+        QMetaObject::invokeMethod(this, &UdpLink::OnReadyRead, Qt::QueuedConnection);
 }
 
 LinkResult UdpLink::SendDatagram(std::string_view text, const QString& address) {

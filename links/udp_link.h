@@ -54,6 +54,7 @@ private:
     bool socketCreated_ = false;
     int receiveBufferBytes_ = 0; // read back once after binding
     std::vector<char> receiveBuffer_;
+    bool pushing_ = false; // inside OnReadyRead
 };
 
 } // namespace torvane

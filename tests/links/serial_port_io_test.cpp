@@ -1,5 +1,5 @@
-// Bytes through the serial link: WriteText to the robot's side, RxData and ReadPending
-// from it, and what is discarded at open and close.
+// Bytes through the serial link: WriteText to the robot's side, the Received chunks
+// pushed from it, and what is discarded at open and close.
 #include "links/serial_port_link.h"
 #include "event_wait.h"
 #include "serial_pty.h"
@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
-#include <stdexcept>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,34 +27,62 @@ using testing::ProcessEventsFor;
 using testing::WaitUntil;
 using testing::PseudoTerminal;
 
-// An open link whose received bytes are collected the way the window collects them:
-// everything pending, on every RxData.
-class ReceivingLink {
+// The link's receive queue: bytes Qt holds before it stops reading the device.
+constexpr std::size_t kReceiveQueueBytes = 4096;
+
+// Collects every chunk a link pushes, as the session does. `react`, when given, runs after
+// each chunk is recorded: a receiver that does more than record.
+class ChunkRecorder {
 public:
-    explicit ReceivingLink(const PseudoTerminal& pty) {
-        link.SetDevice(pty.Path());
-        link.OpenPort();
-        QObject::connect(&link, &SerialPortLink::RxData, &link, [this] {
-            ++events;
-            onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
-            const std::string chunk = link.ReadPending();
-            if (chunk.empty())
-                ++emptyChunks;
-            received += chunk;
-        });
+    explicit ChunkRecorder(SerialPortLink& link, std::function<void()> react = {})
+        : react_(std::move(react)) {
+        QObject::connect(
+            &link, &SerialPortLink::Received, &context_, [this](const QByteArray& bytes) {
+                onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+                if (handling_)
+                    ++reentered;
+                chunks.push_back(bytes.toStdString());
+                received += chunks.back();
+                handling_ = true;
+                if (react_)
+                    react_();
+                handling_ = false;
+            });
     }
 
     // Runs the event loop until `text` has been received in total.
     bool Await(const std::string& text) {
-        return WaitUntil([&] { return received.size() >= text.size(); }) &&
-               received == text;
+        return WaitUntil([&] { return received.size() >= text.size(); }) && received == text;
     }
 
-    SerialPortLink link;
-    std::string received;
-    int events = 0;
-    int emptyChunks = 0;
+    int EmptyChunks() const {
+        return static_cast<int>(std::count(chunks.begin(), chunks.end(), std::string()));
+    }
+
+    std::vector<std::string> chunks;
+    std::string received; // all chunks joined
     bool onGuiThread = true;
+    int reentered = 0; // chunks pushed while the previous one was still being handled
+
+private:
+    std::function<void()> react_;
+    bool handling_ = false;
+    QObject context_;
+};
+
+// An open link with a recorder on it.
+class ReceivingLink {
+public:
+    explicit ReceivingLink(const PseudoTerminal& pty, std::function<void()> react = {})
+        : recorder(link, std::move(react)) {
+        link.SetDevice(pty.Path());
+        EXPECT_TRUE(link.OpenPort().Ok());
+    }
+
+    bool Await(const std::string& text) { return recorder.Await(text); }
+
+    SerialPortLink link;
+    ChunkRecorder recorder;
 };
 
 std::string Frames(std::size_t count) {
@@ -79,7 +109,7 @@ TEST(SerialPortWrite, WritesExactlyTheBytesOfTheText) {
     PseudoTerminal pty;
     SerialPortLink link;
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_TRUE(link.OpenPort().Ok());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(link.WriteText(row.text), static_cast<qint64>(row.text.size()));
@@ -92,7 +122,7 @@ TEST(SerialPortWrite, EmptyTextOrClosedPortWritesNothing) {
     PseudoTerminal pty;
     SerialPortLink link;
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_TRUE(link.OpenPort().Ok());
     EXPECT_EQ(link.WriteText(""), 0);
     EXPECT_EQ(pty.ReadFor(), "");
 
@@ -105,7 +135,7 @@ TEST(SerialPortWrite, LongTextWaitsUntilTheLineTookItAll) {
     PseudoTerminal pty;
     SerialPortLink link;
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_TRUE(link.OpenPort().Ok());
     const std::string text = Frames(40'000); // 360 kB
     std::string received;
     std::thread robot([&] { received = pty.Read(text.size()); });
@@ -115,37 +145,27 @@ TEST(SerialPortWrite, LongTextWaitsUntilTheLineTookItAll) {
     EXPECT_TRUE(received == text);
 }
 
-TEST(SerialPortReceive, BytesArriveThroughRxDataOnTheGuiThread) {
+TEST(SerialPortReceive, BytesArriveThroughReceivedOnTheGuiThread) {
     PseudoTerminal pty;
     ReceivingLink rx(pty);
     pty.Write("V000005DC");
-    EXPECT_TRUE(rx.Await("V000005DC")) << rx.received;
-    EXPECT_GE(rx.events, 1);
-    EXPECT_TRUE(rx.onGuiThread);
+    EXPECT_TRUE(rx.Await("V000005DC")) << rx.recorder.received;
+    EXPECT_GE(rx.recorder.chunks.size(), 1U);
+    EXPECT_TRUE(rx.recorder.onGuiThread);
 }
 
-TEST(SerialPortReceive, ReadPendingNeverWaits) {
-    PseudoTerminal pty;
-    SerialPortLink link;
-    EXPECT_EQ(link.ReadPending(), ""); // closed
-    link.SetDevice(pty.Path());
-    link.OpenPort();
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(link.ReadPending(), "");
-    EXPECT_LT(clock.elapsed(), 50);
-}
-
-TEST(SerialPortReceive, FrameWrittenInPiecesArrivesWholeInTotal) {
+TEST(SerialPortReceive, PiecesArriveJoinedInOrderNeverAsAnEmptyChunk) {
     PseudoTerminal pty;
     ReceivingLink rx(pty);
     std::string sent;
     for (const char* piece : {"V0000", "05", "DC", "M", "FFFFFFD6"}) {
         pty.Write(piece);
         sent += piece;
-        EXPECT_TRUE(rx.Await(sent)) << "after piece " << piece << ": " << rx.received;
+        EXPECT_TRUE(rx.Await(sent)) << "after piece " << piece << ": " << rx.recorder.received;
     }
-    EXPECT_EQ(rx.emptyChunks, 0);
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_EQ(rx.recorder.received, sent);
+    EXPECT_EQ(rx.recorder.EmptyChunks(), 0);
 }
 
 // Regression: QSerialPort keeps input that was waiting before the open, so an old
@@ -155,23 +175,24 @@ TEST(SerialPortReceive, BytesWaitingBeforeTheOpenAreDiscarded) {
     pty.Write("V00000001");
     ReceivingLink rx(pty);
     pty.Write("V00000002");
-    EXPECT_TRUE(rx.Await("V00000002")) << rx.received;
+    EXPECT_TRUE(rx.Await("V00000002")) << rx.recorder.received;
     ProcessEventsFor(kQuietPeriod);
-    EXPECT_EQ(rx.received, "V00000002");
+    EXPECT_EQ(rx.recorder.received, "V00000002");
 }
 
-TEST(SerialPortReceive, UnreadBytesAreDiscardedAtClose) {
+// Bytes that came while the event loop was busy and the port was then closed are not
+// pushed, neither after the close nor after the next open.
+TEST(SerialPortReceive, BytesNotYetPushedAreDiscardedAtClose) {
     PseudoTerminal pty;
-    SerialPortLink link; // nobody reads: bytes stay pending
-    link.SetDevice(pty.Path());
-    link.OpenPort();
-    pty.Write("V00000001");
-    ProcessEventsFor(kQuietPeriod);
-    link.ClosePort();
-
     ReceivingLink rx(pty);
+    pty.Write("V00000001"); // no event loop runs before the close
+    rx.link.ClosePort();
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_TRUE(rx.recorder.chunks.empty()) << rx.recorder.received;
+
+    ASSERT_TRUE(rx.link.OpenPort().Ok());
     pty.Write("V00000002");
-    EXPECT_TRUE(rx.Await("V00000002")) << rx.received;
+    EXPECT_TRUE(rx.Await("V00000002")) << rx.recorder.received;
 }
 
 // The receive queue limit must hold back unread bytes, never throttle or lose a stream
@@ -183,40 +204,85 @@ TEST(SerialPortReceive, BulkStreamArrivesCompleteAndInOrder) {
     std::string_view rest = sent;
     const bool done = WaitUntil([&] {
         rest.remove_prefix(pty.WriteSome(rest));
-        return rx.received.size() >= sent.size();
+        return rx.recorder.received.size() >= sent.size();
     });
-    EXPECT_TRUE(done) << rx.received.size() << " of " << sent.size() << " bytes";
-    EXPECT_TRUE(rx.received == sent);
-    EXPECT_LT(rx.events, static_cast<int>(sent.size())) << "one event per chunk, not per byte";
+    EXPECT_TRUE(done) << rx.recorder.received.size() << " of " << sent.size() << " bytes";
+    EXPECT_TRUE(rx.recorder.received == sent);
+    EXPECT_LT(rx.recorder.chunks.size(), sent.size()) << "one push per chunk, not per byte";
+    EXPECT_EQ(rx.recorder.EmptyChunks(), 0);
 }
 
-// A failing handler ends data events for this opening; the port itself stays usable.
-TEST(SerialPortReceive, HandlerThatThrowsStopsRxDataUntilReopened) {
+// A receiver may close the port from inside Received: nothing more is pushed, and the
+// port opens again.
+TEST(SerialPortReceive, ReceiverThatClosesThePortGetsNothingMore) {
     PseudoTerminal pty;
-    SerialPortLink link;
-    link.SetDevice(pty.Path());
-    link.OpenPort();
-    int events = 0;
-    QObject::connect(&link, &SerialPortLink::RxData, &link, [&] {
-        ++events;
-        link.ReadPending();
-        throw std::runtime_error("handler failed");
+    ReceivingLink rx(pty, [&] { rx.link.ClosePort(); });
+
+    pty.Write("V00000001");
+    ASSERT_TRUE(WaitUntil([&] { return !rx.recorder.chunks.empty(); }));
+    EXPECT_FALSE(rx.link.Active());
+    pty.WriteSome("V00000002"); // into a line nobody holds open
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_EQ(rx.recorder.received, "V00000001");
+
+    ASSERT_TRUE(rx.link.OpenPort().Ok());
+    EXPECT_EQ(rx.link.WriteText("R0000"), 5);
+    EXPECT_EQ(pty.Read(5), "R0000");
+    pty.Write("V00000003");
+    EXPECT_TRUE(WaitUntil([&] { return rx.recorder.chunks.size() >= 2; }));
+    EXPECT_EQ(rx.recorder.chunks.back(), "V00000003");
+}
+
+struct BusyReceiverCase {
+    const char* name;
+    std::string meanwhile; // what the robot sends while the receiver is busy
+};
+
+void PrintTo(const BusyReceiverCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SerialBusyReceiver : public ::testing::TestWithParam<BusyReceiverCase> {};
+
+// The window shows a modal error box from inside the receive path, and that box runs its
+// own event loop for a while. What the robot sends meanwhile must be pushed once the box
+// returns, without waiting for more bytes, even when it is more than the receive queue holds.
+TEST_P(SerialBusyReceiver, BytesThatCameMeanwhileArePushedWhenItReturns) {
+    const std::string& meanwhile = GetParam().meanwhile;
+    PseudoTerminal pty;
+    bool boxShown = false;
+    std::size_t sent = 0; // of `meanwhile`: the line takes only so much while nobody reads
+    ReceivingLink rx(pty, [&] {
+        if (boxShown)
+            return;
+        boxShown = true;
+        // The box is open; the robot sends what the line takes, then the box stays a moment.
+        std::string_view rest = meanwhile;
+        WaitUntil(
+            [&] {
+                rest.remove_prefix(pty.WriteSome(rest));
+                return rest.empty();
+            },
+            kQuietPeriod);
+        sent = meanwhile.size() - rest.size();
+        ProcessEventsFor(kQuietPeriod);
     });
 
     pty.Write("V00000001");
-    ASSERT_TRUE(WaitUntil([&] { return events == 1; }));
-    pty.Write("V00000002");
-    ProcessEventsFor(kQuietPeriod);
-    EXPECT_EQ(events, 1);
-    EXPECT_TRUE(link.Active());
-    link.WriteText("R0000");
-    EXPECT_EQ(pty.Read(5), "R0000");
-
-    link.ClosePort();
-    link.OpenPort();
-    pty.Write("V00000003");
-    EXPECT_TRUE(WaitUntil([&] { return events == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return boxShown; }));
+    const std::string all = "V00000001" + meanwhile.substr(0, sent);
+    EXPECT_TRUE(rx.Await(all)) << rx.recorder.received.size() << " of " << all.size() << " bytes";
+    EXPECT_EQ(rx.recorder.EmptyChunks(), 0);
+    EXPECT_EQ(rx.recorder.reentered, 0);
+    EXPECT_GE(sent, std::min<std::size_t>(meanwhile.size(), kReceiveQueueBytes + 1))
+        << "the line took too little to fill the receive queue";
 }
+
+INSTANTIATE_TEST_SUITE_P(Amounts, SerialBusyReceiver,
+                         ::testing::Values(BusyReceiverCase{"OneFrame", "V00000002"},
+                                           BusyReceiverCase{"MoreThanTheReceiveQueue",
+                                                            Frames(1'000)}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace torvane

@@ -1,6 +1,7 @@
 // A device that vanishes while open: the link closes itself once and says so.
-#include "links/serial_port_link.h"
 #include "event_wait.h"
+#include "link_result_testing.h"
+#include "links/serial_port_link.h"
 #include "serial_pty.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ProcessEventsFor;
 using testing::PseudoTerminal;
+using testing::WaitUntil;
 
 // Event processing watched after the device goes away.
 constexpr std::chrono::milliseconds kWatchPeriod = 300ms;
@@ -36,8 +38,9 @@ TEST(SerialPortLost, VanishedDeviceClosesThePortOnceAndLeavesTheLoopIdle) {
     PseudoTerminal pty;
     SerialPortLink link;
     QSignalSpy lost(&link, &SerialPortLink::Lost);
+    QSignalSpy received(&link, &SerialPortLink::Received);
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
 
     const auto cpuBefore = ThreadCpuTime();
     pty.CloseMaster();
@@ -48,7 +51,7 @@ TEST(SerialPortLost, VanishedDeviceClosesThePortOnceAndLeavesTheLoopIdle) {
     EXPECT_FALSE(link.Active());
     EXPECT_LT(cpuUsed, kIdleCpuCeiling) << "GUI thread used " << cpuUsed.count() << " us";
 
-    EXPECT_EQ(link.ReadPending(), "");
+    EXPECT_EQ(received.count(), 0) << "the failing reads pushed something";
     EXPECT_EQ(link.WriteText("R0000"), 5);
     link.ClosePort();
     ProcessEventsFor(50ms);
@@ -60,7 +63,7 @@ TEST(SerialPortLost, DeliberateCloseIsNoLoss) {
     SerialPortLink link;
     QSignalSpy lost(&link, &SerialPortLink::Lost);
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
     link.ClosePort();
     pty.CloseMaster();
     ProcessEventsFor(100ms);
@@ -72,16 +75,26 @@ TEST(SerialPortLost, ANewDeviceOpensAfterTheLoss) {
     SerialPortLink link;
     QSignalSpy lost(&link, &SerialPortLink::Lost);
     link.SetDevice(pulled.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
     pulled.CloseMaster();
     ASSERT_TRUE(lost.wait(5000));
 
     PseudoTerminal replugged;
     link.SetDevice(replugged.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
     EXPECT_TRUE(link.Active());
     link.WriteText("R0000");
     EXPECT_EQ(replugged.Read(5), "R0000");
+
+    QSignalSpy received(&link, &SerialPortLink::Received);
+    replugged.Write("V00000001");
+    QByteArray joined;
+    EXPECT_TRUE(WaitUntil([&] {
+        for (; !received.isEmpty(); received.removeFirst())
+            joined += received.front().front().toByteArray();
+        return joined.size() >= 9;
+    }));
+    EXPECT_EQ(joined, QByteArray("V00000001"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Opening and closing the serial link: Active, failure messages, exclusive use of the
-// device, the line settings, and closing on destruction.
+// Opening and closing the serial link: Active, failed opens and the device they name,
+// exclusive use of the device, the line settings, and closing on destruction.
+#include "link_result_testing.h"
 #include "links/serial_port_link.h"
 #include "serial_pty.h"
 
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -22,15 +22,14 @@ namespace {
 
 using testing::PseudoTerminal;
 
-// The message OpenPort throws for `typed`, or "" when it opened.
-std::string OpenFailure(SerialPortLink& link, const QString& typed) {
+// What OpenPort answers for `typed`.
+LinkResult OpenAs(SerialPortLink& link, const QString& typed) {
     link.SetDevice(typed);
-    try {
-        link.OpenPort();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
+    return link.OpenPort();
+}
+
+LinkResult CannotOpen(const std::string& device) {
+    return {LinkError::CannotOpenDevice, device};
 }
 
 // True when bytes written through `link` reach the robot's side of `pty`.
@@ -45,14 +44,14 @@ TEST(SerialPortOpen, ActiveExactlyWhileOpen) {
     EXPECT_FALSE(link.Active());
 
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
     EXPECT_TRUE(link.Active());
     EXPECT_TRUE(Carries(link, pty));
 
     link.ClosePort();
     EXPECT_FALSE(link.Active());
 
-    link.OpenPort(); // the close gave the device back
+    EXPECT_EQ(link.OpenPort(), LinkResult{}); // the close gave the device back
     EXPECT_TRUE(link.Active());
     EXPECT_TRUE(Carries(link, pty));
 }
@@ -64,7 +63,7 @@ TEST(SerialPortOpen, CloseWhenClosedDoesNothing) {
 
     PseudoTerminal pty;
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
     link.ClosePort();
     link.ClosePort();
     EXPECT_FALSE(link.Active());
@@ -81,20 +80,19 @@ TEST(SerialPortOpen, FailuresNameTheDeviceTried) {
     struct Row {
         const char* name;
         QString typed;
-        std::string message;
+        std::string device;
     };
     const std::vector<Row> rows = {
-        {"empty name: nothing after the text", "", "Could not open device "},
-        {"missing device", "/dev/torvane-no-such-port", "Could not open device /dev/torvane-no-such-port"},
-        {"relative name is not looked up in /dev", underDev,
-         "Could not open device " + underDev.toStdString()},
-        {"a directory", ".", "Could not open device ."},
-        {"a file that is no terminal", "plain-file", "Could not open device plain-file"},
+        {"empty name", "", ""},
+        {"missing device", "/dev/torvane-no-such-port", "/dev/torvane-no-such-port"},
+        {"relative name is not looked up in /dev", underDev, underDev.toStdString()},
+        {"a directory", ".", "."},
+        {"a file that is no terminal", "plain-file", "plain-file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SerialPortLink link;
-        EXPECT_EQ(OpenFailure(link, row.typed), row.message);
+        EXPECT_EQ(OpenAs(link, row.typed), CannotOpen(row.device));
         EXPECT_FALSE(link.Active());
         EXPECT_EQ(link.Device(), row.typed); // kept, so the operator can correct it
     }
@@ -104,7 +102,7 @@ TEST(SerialPortOpen, RelativeNameIsOpenedFromTheWorkingDirectory) {
     PseudoTerminal pty;
     ASSERT_TRUE(QFile::link(pty.Path(), "robot-port"));
     SerialPortLink link;
-    EXPECT_EQ(OpenFailure(link, "robot-port"), "");
+    EXPECT_EQ(OpenAs(link, "robot-port"), LinkResult{});
     EXPECT_TRUE(Carries(link, pty));
 }
 
@@ -113,21 +111,21 @@ TEST(SerialPortOpen, OpenWhileOpenKeepsTheFirstDevice) {
     PseudoTerminal second;
     SerialPortLink link;
     link.SetDevice(first.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
 
     link.SetDevice(second.Path());
-    EXPECT_NO_THROW(link.OpenPort());
+    EXPECT_EQ(link.OpenPort(), LinkResult{}); // no error, and nothing happens
     EXPECT_TRUE(link.Active());
     EXPECT_EQ(link.Device(), second.Path());
     EXPECT_TRUE(Carries(link, first));
 
     {
         SerialPortLink other; // the second device was never taken
-        EXPECT_EQ(OpenFailure(other, second.Path()), "");
+        EXPECT_EQ(OpenAs(other, second.Path()), LinkResult{});
     }
 
     link.ClosePort(); // only a close and an open move to the new name
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
     EXPECT_TRUE(Carries(link, second));
 }
 
@@ -138,19 +136,19 @@ TEST(SerialPortOpen, SecondLinkIsRefusedUnderAnyName) {
     ASSERT_TRUE(QFile::link(pty.Path(), "alias"));
     SerialPortLink holder;
     holder.SetDevice(pty.Path());
-    holder.OpenPort();
+    ASSERT_EQ(holder.OpenPort(), LinkResult{});
 
     for (const QString& name : {pty.Path(), QString("alias")}) {
         SCOPED_TRACE(name.toStdString());
         SerialPortLink second;
-        EXPECT_EQ(OpenFailure(second, name), "Could not open device " + name.toStdString());
+        EXPECT_EQ(OpenAs(second, name), CannotOpen(name.toStdString()));
         EXPECT_FALSE(second.Active());
     }
     EXPECT_TRUE(Carries(holder, pty)); // the refused opens did not disturb the holder
 
     holder.ClosePort();
     SerialPortLink next;
-    EXPECT_EQ(OpenFailure(next, "alias"), "");
+    EXPECT_EQ(OpenAs(next, "alias"), LinkResult{});
 }
 
 // Other programs: without root, TIOCEXCL refuses their open outright; root may open
@@ -159,7 +157,7 @@ TEST(SerialPortOpen, OtherProgramsFindTheDeviceHeld) {
     PseudoTerminal pty;
     SerialPortLink link;
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
 
     const int fd = ::open(pty.Path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -188,7 +186,7 @@ TEST(SerialPortOpen, LineIs115200EightNoneOneWithoutFlowControl) {
 
     SerialPortLink link;
     link.SetDevice(pty.Path());
-    link.OpenPort();
+    ASSERT_EQ(link.OpenPort(), LinkResult{});
 
     ASSERT_EQ(::tcgetattr(pty.MasterFd(), &line), 0);
     EXPECT_EQ(::cfgetispeed(&line), static_cast<speed_t>(B115200));
@@ -206,10 +204,10 @@ TEST(SerialPortOpen, DestructionClosesTheDevice) {
     {
         SerialPortLink link;
         link.SetDevice(pty.Path());
-        link.OpenPort();
+        ASSERT_EQ(link.OpenPort(), LinkResult{});
     }
     SerialPortLink next;
-    EXPECT_EQ(OpenFailure(next, pty.Path()), "");
+    EXPECT_EQ(OpenAs(next, pty.Path()), LinkResult{});
 }
 
 } // namespace

@@ -5,10 +5,11 @@
 
 #include "channels/conversions.h"
 #include "event_wait.h"
+#include "link_result_testing.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTest>
-#include <QThread>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +35,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kSendAttempts = 100;
+// Room for a datagram that must not be pushed to show up anyway.
+constexpr std::chrono::milliseconds kQuietPeriod = 50ms;
+using testing::ProcessEventsFor;
 using testing::WaitUntil;
 
 QString LoopbackAddress(quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
@@ -90,26 +93,64 @@ private:
     bool bound_ = false;
 };
 
-// Reads every datagram the link announces, as the window's receive handler does.
-class ReceiveLog {
+// Collects every datagram the link pushes, as the session does. `react`, when given, runs after
+// each one is recorded, with the count so far: a receiver that does more than record.
+class DatagramRecorder {
 public:
-    explicit ReceiveLog(UdpLink& link) {
-        QObject::connect(&link, &UdpLink::Receive, &context_, [this, &link] {
-            payloads.push_back(link.ReadDatagram().payload);
-        });
+    struct Pushed {
+        std::string payload;
+        QHostAddress sender;
+        quint16 senderPort = 0;
+    };
+
+    explicit DatagramRecorder(UdpLink& link, std::function<void(std::size_t)> react = {})
+        : react_(std::move(react)) {
+        QObject::connect(
+            &link, &UdpLink::DatagramReceived, &context_,
+            [this](const QByteArray& payload, const QHostAddress& sender, quint16 senderPort) {
+                if (handling_)
+                    ++reentered;
+                datagrams.push_back({payload.toStdString(), sender, senderPort});
+                handling_ = true;
+                if (react_)
+                    react_(datagrams.size());
+                handling_ = false;
+            });
         QObject::connect(&link, &UdpLink::Closed, &context_, [this] { ++closed; });
     }
 
     bool WaitForCount(std::size_t count) {
-        return WaitUntil([&] { return payloads.size() >= count; });
+        return WaitUntil([&] { return datagrams.size() >= count; });
     }
 
-    std::vector<std::string> payloads;
+    std::vector<std::string> Payloads() const {
+        std::vector<std::string> payloads;
+        for (const Pushed& datagram : datagrams)
+            payloads.push_back(datagram.payload);
+        return payloads;
+    }
+
+    std::vector<Pushed> datagrams;
     int closed = 0;
+    int reentered = 0; // datagrams pushed while the previous one was still being handled
 
 private:
+    std::function<void(std::size_t)> react_;
+    bool handling_ = false;
     QObject context_;
 };
+
+// Sends `count` numbered datagrams from `peer` to `port` before the event loop runs again, so
+// they all wait for the link at once; returns them in the order sent.
+std::vector<std::string> SendBurst(Peer& peer, quint16 port, int count) {
+    std::vector<std::string> sent;
+    for (int i = 0; i < count; ++i) {
+        sent.push_back("N" + HexUpper(static_cast<std::uint32_t>(i), 8) + "-datagram-" +
+                       std::to_string(i));
+        peer.SendTo(port, sent.back());
+    }
+    return sent;
+}
 
 // The descriptor of this process's IPv4 datagram socket bound to `port`, or -1.
 int FindDatagramDescriptor(quint16 port) {
@@ -160,8 +201,6 @@ TEST(UdpLinkState, NewLinkHasNoSocket) {
     EXPECT_FALSE(link.Listening());
     EXPECT_EQ(link.LocalPort(), 0);
     EXPECT_EQ(link.ReceiveBufferSize(), 0);
-    EXPECT_FALSE(link.HasPendingDatagram());
-    EXPECT_TRUE(link.ReadDatagram().payload.empty());
 }
 
 struct ConflictCase {
@@ -182,13 +221,20 @@ TEST_P(UdpBindConflict, FailsQuietlyAndKeepsTheClosedSocket) {
     ASSERT_TRUE(holder.bind(QHostAddress(QString::fromLatin1(c.holderInterface)), 0, c.holderMode));
 
     UdpLink link;
+    DatagramRecorder recorder(link);
     EXPECT_FALSE(link.ListenOn(holder.localPort(), QString::fromLatin1(c.linkInterface)));
     EXPECT_TRUE(link.SocketCreated());
     EXPECT_FALSE(link.Listening());
     EXPECT_EQ(link.LocalPort(), 0);
     EXPECT_EQ(link.ReceiveBufferSize(), 0);
-    EXPECT_FALSE(link.HasPendingDatagram());
-    EXPECT_TRUE(link.ReadDatagram().payload.empty());
+
+    // What comes to that port is the holder's; the link pushes none of it.
+    Peer peer;
+    ASSERT_TRUE(peer.Bound());
+    peer.SendTo(holder.localPort(), "V00000001");
+    ASSERT_TRUE(WaitUntil([&] { return holder.hasPendingDatagrams(); }));
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_TRUE(recorder.datagrams.empty());
 }
 
 // A holder that allows sharing still blocks us: the link itself never shares its port.
@@ -237,117 +283,116 @@ protected:
     Peer peer;
 };
 
-TEST_F(UdpReceiveTest, OneDatagramRaisesOneReceive) {
-    UdpLink::Datagram got;
-    int receives = 0;
-    QObject::connect(&link, &UdpLink::Receive, &link, [&] {
-        ++receives;
-        got = link.ReadDatagram();
-    });
+TEST_F(UdpReceiveTest, OneDatagramIsPushedOnceWithItsSender) {
+    DatagramRecorder recorder(link);
     peer.SendTo(link.LocalPort(), "V000005DC");
-    ASSERT_TRUE(WaitUntil([&] { return receives == 1; }));
-    QTest::qWait(50); // room for a second, unwanted Receive
-    EXPECT_EQ(receives, 1);
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    ProcessEventsFor(kQuietPeriod); // room for a second, unwanted push
+    ASSERT_EQ(recorder.datagrams.size(), 1U);
+    const DatagramRecorder::Pushed& got = recorder.datagrams.front();
     EXPECT_EQ(got.payload, "V000005DC");
     EXPECT_EQ(got.sender, QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(got.senderPort, peer.Port());
 }
 
-TEST_F(UdpReceiveTest, ReadDatagramWithoutEventLoopTakesTheWaitingOne) {
-    peer.SendTo(link.LocalPort(), "M0000000C");
-    constexpr int kPolls = 500;
-    for (int i = 0; i < kPolls && !link.HasPendingDatagram(); ++i)
-        QThread::msleep(1);
-    ASSERT_TRUE(link.HasPendingDatagram());
-    EXPECT_EQ(link.ReadDatagram().payload, "M0000000C");
-    EXPECT_FALSE(link.HasPendingDatagram());
-    EXPECT_TRUE(link.ReadDatagram().payload.empty());
-}
-
-TEST_F(UdpReceiveTest, BurstArrivesWholeInOrderWithOneReceiveEach) {
+// Far more datagrams wait than one socket notification hands out: the rest must come with
+// later notifications, none lost, repeated or out of order.
+TEST_F(UdpReceiveTest, BurstArrivesWholeInOrderWithOnePushEach) {
     constexpr int kBurst = 2000;
-    ReceiveLog log(link);
-    std::vector<std::string> sent;
-    for (int i = 0; i < kBurst; ++i) {
-        sent.push_back("N" + HexUpper(static_cast<std::uint32_t>(i), 8) + "-datagram-" + std::to_string(i));
-        peer.SendTo(link.LocalPort(), sent.back());
-    }
-    ASSERT_TRUE(log.WaitForCount(kBurst)) << "only " << log.payloads.size() << " arrived";
-    QTest::qWait(50);
-    EXPECT_EQ(log.payloads, sent);
+    DatagramRecorder recorder(link);
+    const std::vector<std::string> sent = SendBurst(peer, link.LocalPort(), kBurst);
+    ASSERT_TRUE(recorder.WaitForCount(kBurst))
+        << "only " << recorder.datagrams.size() << " arrived";
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_EQ(recorder.Payloads(), sent);
     EXPECT_TRUE(link.Listening());
 }
 
-TEST_F(UdpReceiveTest, LargeDatagramIsReadWhole) {
+TEST_F(UdpReceiveTest, LargeDatagramIsPushedWhole) {
     constexpr std::size_t kLargeBytes = 60000;
     std::string large(kLargeBytes, '\0');
     for (std::size_t i = 0; i < large.size(); ++i)
         large[i] = static_cast<char>('A' + i % 23);
-    ReceiveLog log(link);
+    DatagramRecorder recorder(link);
     peer.SendTo(link.LocalPort(), large);
-    ASSERT_TRUE(log.WaitForCount(1));
-    EXPECT_EQ(log.payloads.front().size(), kLargeBytes);
-    EXPECT_EQ(log.payloads.front(), large);
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    EXPECT_EQ(recorder.datagrams.front().payload.size(), kLargeBytes);
+    EXPECT_EQ(recorder.datagrams.front().payload, large);
 }
 
 // Regression: a zero-byte datagram closed the socket for the rest of the run.
-TEST_F(UdpReceiveTest, ZeroByteDatagramKeepsTheSocketListening) {
-    ReceiveLog log(link);
+TEST_F(UdpReceiveTest, ZeroByteDatagramIsPushedEmptyAndListeningGoesOn) {
+    DatagramRecorder recorder(link);
     peer.SendTo(link.LocalPort(), "");
-    ASSERT_TRUE(log.WaitForCount(1));
-    EXPECT_EQ(log.payloads.front(), "");
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    EXPECT_EQ(recorder.datagrams.front().payload, "");
+    EXPECT_EQ(recorder.datagrams.front().senderPort, peer.Port());
     EXPECT_TRUE(link.Listening());
     peer.SendTo(link.LocalPort(), "V00000001");
-    ASSERT_TRUE(log.WaitForCount(2));
-    EXPECT_EQ(log.payloads.back(), "V00000001");
-    EXPECT_EQ(log.closed, 0);
+    ASSERT_TRUE(recorder.WaitForCount(2));
+    EXPECT_EQ(recorder.datagrams.back().payload, "V00000001");
+    EXPECT_EQ(recorder.closed, 0);
 }
 
-// What a Receive handler does with the first of two datagrams.
-enum class FirstHandling { Reads, LeavesUnread, ReadsThenFails };
-
-struct HandlingCase {
+// A receiver that reconfigures the link from inside the signal, while more datagrams wait.
+struct ReopenCase {
     const char* name;
-    FirstHandling handling;
+    const char* interfaceAddress; // what the receiver listens on instead
+    bool listensAgain;
 };
 
-void PrintTo(const HandlingCase& row, std::ostream* out) { *out << row.name; }
-
-class UdpHandlerTrouble : public UdpReceiveTest, public ::testing::WithParamInterface<HandlingCase> {};
-
-// Regression: QUdpSocket raises no further notification while a datagram waits unread, so one
-// handler that did not read (or failed) silenced the socket for the rest of the run.
-TEST_P(UdpHandlerTrouble, LaterDatagramsStillArrive) {
-    int calls = 0;
-    int errors = 0;
-    std::vector<std::string> read;
-    QObject::connect(&link, &UdpLink::Receive, &link, [&] {
-        // The window catches handler errors at this boundary; so does this handler.
-        try {
-            if (++calls == 1 && GetParam().handling == FirstHandling::LeavesUnread)
-                return;
-            read.push_back(link.ReadDatagram().payload);
-            if (calls == 1 && GetParam().handling == FirstHandling::ReadsThenFails)
-                throw std::runtime_error("decoder failed");
-        } catch (const std::runtime_error&) {
-            ++errors;
-        }
-    });
-    peer.SendTo(link.LocalPort(), "first");
-    ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
-    peer.SendTo(link.LocalPort(), "second");
-    ASSERT_TRUE(WaitUntil([&] { return calls == 2; })) << "no Receive for the second datagram";
-    ASSERT_FALSE(read.empty());
-    EXPECT_EQ(read.back(), "second");
-    EXPECT_EQ(errors, GetParam().handling == FirstHandling::ReadsThenFails ? 1 : 0);
-    EXPECT_TRUE(link.Listening());
+void PrintTo(const ReopenCase& row, std::ostream* out) {
+    *out << row.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Handlers, UdpHandlerTrouble,
-                         ::testing::Values(HandlingCase{"Reads", FirstHandling::Reads},
-                                           HandlingCase{"LeavesUnread", FirstHandling::LeavesUnread},
-                                           HandlingCase{"ReadsThenFails", FirstHandling::ReadsThenFails}),
+class UdpReceiverCloses : public UdpReceiveTest,
+                          public ::testing::WithParamInterface<ReopenCase> {};
+
+// Datagrams that waited on the closed socket go with it: none may be pushed afterwards.
+TEST_P(UdpReceiverCloses, NothingMoreIsPushedFromTheOldSocket) {
+    const ReopenCase& c = GetParam();
+    const quint16 oldPort = link.LocalPort();
+    bool relistened = false;
+    DatagramRecorder recorder(link, [&](std::size_t count) {
+        if (count == 1)
+            relistened = link.ListenOn(0, QString::fromLatin1(c.interfaceAddress));
+    });
+    SendBurst(peer, oldPort, 10);
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_EQ(recorder.datagrams.size(), 1U);
+    EXPECT_EQ(relistened, c.listensAgain);
+    EXPECT_EQ(link.Listening(), c.listensAgain);
+    EXPECT_EQ(recorder.closed, 0) << "a close the receiver asked for is no socket error";
+
+    // The link goes on: listening on a fresh socket receives again.
+    if (!link.Listening()) {
+        ASSERT_TRUE(link.ListenOn(0, QStringLiteral("127.0.0.1")));
+    }
+    peer.SendTo(link.LocalPort(), "after");
+    ASSERT_TRUE(recorder.WaitForCount(2));
+    EXPECT_EQ(recorder.datagrams.back().payload, "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, UdpReceiverCloses,
+                         ::testing::Values(ReopenCase{"ListenFailsSoTheSocketCloses",
+                                                      "not an address", false},
+                                           ReopenCase{"ListensOnAnotherPort", "127.0.0.1", true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The window shows a modal error box from inside the receive path, and that box runs its own
+// event loop. Reception must carry on once it returns, wherever in a notification's share of
+// datagrams it happened.
+TEST_F(UdpReceiveTest, ReceiverRunningTheEventLoopDoesNotStallReception) {
+    constexpr int kBurst = 300;
+    DatagramRecorder recorder(link, [](std::size_t) { QCoreApplication::processEvents(); });
+    const std::vector<std::string> sent = SendBurst(peer, link.LocalPort(), kBurst);
+    ASSERT_TRUE(recorder.WaitForCount(kBurst))
+        << "only " << recorder.datagrams.size() << " arrived";
+    ProcessEventsFor(kQuietPeriod);
+    EXPECT_EQ(recorder.Payloads(), sent);
+    EXPECT_EQ(recorder.reentered, 0);
+}
 
 // ---- Sending ----
 
@@ -364,7 +409,8 @@ class UdpSendBytes : public UdpSendTest, public ::testing::WithParamInterface<By
 
 TEST_P(UdpSendBytes, ArriveExactlyFromTheListenPort) {
     const std::string& bytes = GetParam().bytes;
-    EXPECT_EQ(link.SendDatagram(bytes, peer.Address()), static_cast<qint64>(bytes.size()));
+    EXPECT_EQ(link.SendDatagram(bytes, peer.Address()),
+              (LinkResult{LinkError::None, "", static_cast<std::int64_t>(bytes.size())}));
     const std::optional<Peer::Received> got = peer.Next();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, bytes);
@@ -380,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, UdpSendBytes,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(UdpSendTest, HostNameIsLookedUp) {
-    EXPECT_EQ(link.SendDatagram("hello", QStringLiteral("localhost:%1").arg(peer.Port())), 5);
+    EXPECT_EQ(link.SendDatagram("hello", QStringLiteral("localhost:%1").arg(peer.Port())),
+              (LinkResult{LinkError::None, "", 5}));
     const std::optional<Peer::Received> got = peer.Next();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, "hello");
@@ -392,7 +439,8 @@ TEST_F(UdpSendTest, PortAbove65535WrapsToItsLow16Bits) {
     Peer target(kWrapped);
     if (!target.Bound())
         GTEST_SKIP() << "port 4464 is taken here; the wrap is covered by the target address tests";
-    EXPECT_EQ(link.SendDatagram("wrapped", QStringLiteral("127.0.0.1:70000")), 7);
+    EXPECT_EQ(link.SendDatagram("wrapped", QStringLiteral("127.0.0.1:70000")),
+              (LinkResult{LinkError::None, "", 7}));
     const std::optional<Peer::Received> got = target.Next();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, "wrapped");
@@ -408,19 +456,21 @@ void PrintTo(const ToleratedCase& row, std::ostream* out) { *out << row.name; }
 
 class UdpToleratedSendFailure : public UdpSendTest, public ::testing::WithParamInterface<ToleratedCase> {};
 
-// Each of these sends nothing, but the socket keeps sending and receiving.
+// Each of these sends nothing and is no error for the operator; the socket keeps sending and
+// receiving.
 TEST_P(UdpToleratedSendFailure, DropsTheDatagramAndKeepsTheSocket) {
     const ToleratedCase& c = GetParam();
-    ReceiveLog log(link);
-    EXPECT_EQ(link.SendDatagram(c.text, QString::fromLatin1(c.address).arg(peer.Port())), 0);
+    DatagramRecorder recorder(link);
+    EXPECT_EQ(link.SendDatagram(c.text, QString::fromLatin1(c.address).arg(peer.Port())),
+              LinkResult{});
     EXPECT_TRUE(link.Listening());
-    EXPECT_EQ(log.closed, 0);
+    EXPECT_EQ(recorder.closed, 0);
 
-    EXPECT_EQ(link.SendDatagram("marker", peer.Address()), 6);
+    EXPECT_EQ(link.SendDatagram("marker", peer.Address()), (LinkResult{LinkError::None, "", 6}));
     peer.ExpectNothingBefore("marker");
     peer.SendTo(link.LocalPort(), "reply");
-    ASSERT_TRUE(log.WaitForCount(1));
-    EXPECT_EQ(log.payloads.front(), "reply");
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    EXPECT_EQ(recorder.datagrams.front().payload, "reply");
 }
 
 // Linux delivers datagrams for 0.0.0.0 to this host, so the unspecified-address rows also guard
@@ -437,17 +487,18 @@ INSTANTIATE_TEST_SUITE_P(
 // Regression guard for the fatal path: an error outside the tolerated list closes the socket
 // once and for all, and the link then behaves as after a failed bind.
 TEST_F(UdpSendTest, FatalSendErrorClosesTheSocketAndSaysSo) {
-    ReceiveLog log(link);
+    DatagramRecorder recorder(link);
     BreakSocketOf(link);
-    EXPECT_EQ(link.SendDatagram("x", peer.Address()), 0);
-    EXPECT_EQ(log.closed, 1);
+    EXPECT_EQ(link.SendDatagram("x", peer.Address()), LinkResult{});
+    EXPECT_EQ(recorder.closed, 1);
     EXPECT_FALSE(link.Listening());
     EXPECT_TRUE(link.SocketCreated());
 
-    EXPECT_EQ(link.SendDatagram("x", peer.Address()), 0);
-    EXPECT_THROW(link.SendDatagram("", peer.Address()), std::runtime_error);
-    EXPECT_THROW(link.SendDatagram("x", QStringLiteral("127.0.0.1:abc")), EConvertError);
-    EXPECT_EQ(log.closed, 1);
+    EXPECT_EQ(link.SendDatagram("x", peer.Address()), LinkResult{});
+    EXPECT_EQ(link.SendDatagram("", peer.Address()), (LinkResult{LinkError::EmptyMessage, ""}));
+    EXPECT_EQ(link.SendDatagram("x", QStringLiteral("127.0.0.1:abc")),
+              (LinkResult{LinkError::InvalidPortText, "abc"}));
+    EXPECT_EQ(recorder.closed, 1);
 }
 
 // ---- Send errors, in every state that has a socket ----
@@ -458,8 +509,8 @@ struct SendErrorCase {
     const char* name;
     std::string text;
     const char* address; // %1 is the peer's port
-    bool conversionError;
-    const char* message;
+    LinkError error;
+    const char* subject;
 };
 
 void PrintTo(const SendErrorCase& row, std::ostream* out) { *out << row.name; }
@@ -480,7 +531,7 @@ void PrintTo(LinkState state, std::ostream* out) { *out << StateName(state); }
 
 class UdpSendError : public ::testing::TestWithParam<std::tuple<SendErrorCase, LinkState>> {};
 
-TEST_P(UdpSendError, RaisesTheExactMessageAndSendsNothing) {
+TEST_P(UdpSendError, ReportsTheErrorAndSendsNothing) {
     const auto& [c, state] = GetParam();
     Peer peer;
     ASSERT_TRUE(peer.Bound());
@@ -503,16 +554,7 @@ TEST_P(UdpSendError, RaisesTheExactMessageAndSendsNothing) {
     }
 
     const QString address = QString::fromLatin1(c.address).arg(peer.Port());
-    try {
-        link.SendDatagram(c.text, address);
-        FAIL() << "no error";
-    } catch (const EConvertError& error) {
-        EXPECT_TRUE(c.conversionError) << error.what();
-        EXPECT_STREQ(error.what(), c.message);
-    } catch (const std::runtime_error& error) {
-        EXPECT_FALSE(c.conversionError) << error.what();
-        EXPECT_STREQ(error.what(), c.message);
-    }
+    EXPECT_EQ(link.SendDatagram(c.text, address), (LinkResult{c.error, c.subject}));
 
     QUdpSocket marker;
     marker.writeDatagram("marker", 6, QHostAddress::LocalHost, peer.Port());
@@ -527,13 +569,16 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, UdpSendError,
     ::testing::Combine(
         ::testing::Values(
-            SendErrorCase{"EmptyPort", "x", "127.0.0.1:", true, "\"\" is an invalid integer"},
-            SendErrorCase{"LettersInPort", "x", "127.0.0.1:abc", true, "\"abc\" is an invalid integer"},
-            SendErrorCase{"ColonTypedIntoIp", "x", "127.0.0.1:99:4210", true, "\"99:4210\" is an invalid integer"},
-            SendErrorCase{"EmptyText", "", "127.0.0.1:%1", false, "Invalid buffersize 0 in Send"},
-            SendErrorCase{"BadPortReportedBeforeEmptyText", "", "127.0.0.1:abc", true,
-                          "\"abc\" is an invalid integer"}),
-        ::testing::Values(LinkState::Listening, LinkState::BindFailed, LinkState::ClosedAfterError)),
+            SendErrorCase{"EmptyPort", "x", "127.0.0.1:", LinkError::InvalidPortText, ""},
+            SendErrorCase{"NoColon", "x", "127.0.0.1", LinkError::InvalidPortText, ""},
+            SendErrorCase{"LettersInPort", "x", "127.0.0.1:abc", LinkError::InvalidPortText, "abc"},
+            SendErrorCase{"ColonTypedIntoIp", "x", "127.0.0.1:99:4210", LinkError::InvalidPortText,
+                          "99:4210"},
+            SendErrorCase{"EmptyText", "", "127.0.0.1:%1", LinkError::EmptyMessage, ""},
+            SendErrorCase{"BadPortReportedBeforeEmptyText", "", "127.0.0.1:abc",
+                          LinkError::InvalidPortText, "abc"}),
+        ::testing::Values(LinkState::Listening, LinkState::BindFailed,
+                          LinkState::ClosedAfterError)),
     SendErrorRowName);
 
 // ---- Without a socket nothing is checked ----
@@ -548,12 +593,12 @@ void PrintTo(const NoSocketCase& row, std::ostream* out) { *out << row.name; }
 
 class UdpNoSocket : public ::testing::TestWithParam<NoSocketCase> {};
 
-TEST_P(UdpNoSocket, SendReturnsZeroAndRaisesNothing) {
+TEST_P(UdpNoSocket, SendIsNoErrorAndSendsNothing) {
     Peer peer;
     ASSERT_TRUE(peer.Bound());
     UdpLink link;
     const QString address = QString::fromLatin1(GetParam().address).arg(peer.Port());
-    EXPECT_EQ(link.SendDatagram(GetParam().text, address), 0);
+    EXPECT_EQ(link.SendDatagram(GetParam().text, address), LinkResult{});
     EXPECT_FALSE(link.SocketCreated());
 
     QUdpSocket marker;

@@ -1,10 +1,9 @@
-// Target text parsing: the port rules and the exact error texts the window shows.
+// Target text parsing: the port rules, and the port text a refused target names.
 #include "links/target_address.h"
-
-#include "channels/conversions.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -25,9 +24,10 @@ class TargetAddressPort : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(TargetAddressPort, SplitsAtFirstColonAndKeepsLow16Bits) {
     const PortCase& c = GetParam();
-    const TargetEndpoint endpoint = ParseTargetAddress(c.address);
-    EXPECT_EQ(endpoint.host, c.host);
-    EXPECT_EQ(endpoint.port, c.port);
+    const std::optional<TargetEndpoint> endpoint = ParseTargetAddress(c.address);
+    ASSERT_TRUE(endpoint.has_value());
+    EXPECT_EQ(endpoint->host, c.host);
+    EXPECT_EQ(endpoint->port, c.port);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,32 +49,28 @@ INSTANTIATE_TEST_SUITE_P(
 struct InvalidCase {
     const char* name;
     const char* address;
-    const char* message;
+    const char* portText; // what the window names in its error
 };
 
 void PrintTo(const InvalidCase& row, std::ostream* out) { *out << row.name; }
 
 class TargetAddressInvalid : public ::testing::TestWithParam<InvalidCase> {};
 
-TEST_P(TargetAddressInvalid, ThrowsConvertErrorNamingThePortText) {
+TEST_P(TargetAddressInvalid, IsRefusedAndItsPortTextKept) {
     const InvalidCase& c = GetParam();
-    try {
-        ParseTargetAddress(c.address);
-        FAIL() << "no error for " << c.address;
-    } catch (const EConvertError& error) {
-        EXPECT_STREQ(error.what(), c.message);
-    }
+    EXPECT_FALSE(ParseTargetAddress(c.address).has_value()) << c.address;
+    EXPECT_EQ(TargetPortText(c.address), c.portText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Invalid, TargetAddressInvalid,
-    ::testing::Values(InvalidCase{"EmptyPort", "127.0.0.1:", "\"\" is an invalid integer"},
-                      InvalidCase{"NoColon", "127.0.0.1", "\"\" is an invalid integer"},
-                      InvalidCase{"Letters", "127.0.0.1:abc", "\"abc\" is an invalid integer"},
-                      InvalidCase{"ColonInIpField", "127.0.0.1:99:4210", "\"99:4210\" is an invalid integer"},
-                      InvalidCase{"TrailingBlank", "h:42 ", "\"42 \" is an invalid integer"},
-                      InvalidCase{"PastInt32", "h:2147483648", "\"2147483648\" is an invalid integer"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Invalid, TargetAddressInvalid,
+                         ::testing::Values(InvalidCase{"EmptyPort", "127.0.0.1:", ""},
+                                           InvalidCase{"NoColon", "127.0.0.1", ""},
+                                           InvalidCase{"Letters", "127.0.0.1:abc", "abc"},
+                                           InvalidCase{"ColonInIpField", "127.0.0.1:99:4210",
+                                                       "99:4210"},
+                                           InvalidCase{"TrailingBlank", "h:42 ", "42 "},
+                                           InvalidCase{"PastInt32", "h:2147483648", "2147483648"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct HostCase {
     const char* name;

@@ -1,0 +1,38 @@
+// LinkResult in tests: compared whole, and printed as the error's name, its subject and the byte
+// count, so a failure shows what the link answered.
+#pragma once
+
+#include "links/link_result.h"
+
+#include <ostream>
+
+namespace torvane {
+
+inline bool operator==(const LinkResult& a, const LinkResult& b) {
+    return a.error == b.error && a.subject == b.subject && a.bytes == b.bytes;
+}
+
+inline const char* LinkErrorName(LinkError error) {
+    switch (error) {
+    case LinkError::None:
+        return "None";
+    case LinkError::CannotOpenDevice:
+        return "CannotOpenDevice";
+    case LinkError::InvalidPortText:
+        return "InvalidPortText";
+    case LinkError::EmptyMessage:
+        return "EmptyMessage";
+    }
+    return "?";
+}
+
+inline void PrintTo(LinkError error, std::ostream* out) {
+    *out << LinkErrorName(error);
+}
+
+inline void PrintTo(const LinkResult& result, std::ostream* out) {
+    *out << LinkErrorName(result.error) << " [" << result.subject << "] " << result.bytes
+         << " bytes";
+}
+
+} // namespace torvane
