@@ -1,0 +1,43 @@
+// Traffic log feed: received chunks go into the log view at display rate, not one append each.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+class QPlainTextEdit;
+
+namespace torvane {
+
+// Often enough for the eye, seldom enough that a flood of chunks costs a few appends a second.
+inline constexpr std::chrono::milliseconds kTrafficLogInterval{30};
+
+// Collects received chunks and appends them to a view prepared by PrepareTrafficLogView at most
+// once per interval. The view ends up exactly as if each chunk had gone in with AppendTrafficLog
+// in turn, but text that the row bound would push out again is never laid out. The feed is the
+// view's child, so it never outlives it; text still waiting when the view goes is dropped.
+class TrafficLogFeed : public QObject {
+    Q_OBJECT
+public:
+    explicit TrafficLogFeed(QPlainTextEdit& view,
+                            std::chrono::milliseconds interval = kTrafficLogInterval);
+
+    // Takes a chunk as received. It reaches the view with the next flush, which is due within
+    // the interval. An empty chunk adds no text but, as with AppendTrafficLog, brings the caret
+    // back to the end.
+    void Append(std::string_view chunk);
+    // Puts everything waiting into the view now.
+    void Flush();
+    bool HasWaiting() const { return due_; }
+
+private:
+    QPlainTextEdit& view_;
+    QTimer timer_;
+    std::string waiting_; // received text, line breaks as LF
+    bool due_ = false;    // something was appended since the last flush
+};
+
+} // namespace torvane
