@@ -27,9 +27,9 @@ struct LineFeedCase {
 
 void PrintTo(const LineFeedCase& row, std::ostream* out) { *out << row.name; }
 
-class LineFeedTest : public ::testing::TestWithParam<LineFeedCase> {};
+class TrafficLogLineFeedTest : public ::testing::TestWithParam<LineFeedCase> {};
 
-TEST_P(LineFeedTest, EachLineBreakBecomesOneLineFeed) {
+TEST_P(TrafficLogLineFeedTest, EachLineBreakBecomesOneLineFeed) {
     std::string waiting;
     for (const std::string_view chunk : GetParam().chunks)
         AppendWithLineFeeds(waiting, chunk);
@@ -37,7 +37,7 @@ TEST_P(LineFeedTest, EachLineBreakBecomesOneLineFeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Chunks, LineFeedTest,
+    Chunks, TrafficLogLineFeedTest,
     ::testing::Values(LineFeedCase{"NoBreak", {"V0000"sv, "001A"sv}, "V0000001A"sv},
                       LineFeedCase{"CrLf", {"a\r\nb"sv}, "a\nb"sv},
                       LineFeedCase{"LoneCrAndLoneLf", {"a\rb\nc"sv}, "a\nb\nc"sv},
@@ -59,18 +59,18 @@ struct TailCase {
 
 void PrintTo(const TailCase& row, std::ostream* out) { *out << row.name; }
 
-class SurvivingTailTest : public ::testing::TestWithParam<TailCase> {};
+class TrafficLogTailTest : public ::testing::TestWithParam<TailCase> {};
 
 constexpr int kRows = 3;
 
-TEST_P(SurvivingTailTest, KeepsTheLastLinesThatFillTheBound) {
+TEST_P(TrafficLogTailTest, KeepsTheLastLinesThatFillTheBound) {
     const TrafficLogTail tail = SurvivingTail(GetParam().text, kRows);
     EXPECT_EQ(tail.text, GetParam().tail);
     EXPECT_EQ(tail.fillsLog, GetParam().fillsLog);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ThreeRows, SurvivingTailTest,
+    ThreeRows, TrafficLogTailTest,
     ::testing::Values(
         TailCase{"Empty", ""sv, ""sv, false},
         // However long, a line with no break may wrap into any number of rows: nothing is cut.
