@@ -6,6 +6,7 @@
 #include "app/lamp.h"
 #include "app/sender_filter.h"
 #include "app/traffic_log.h"
+#include "app/traffic_log_feed.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
 #include "links/serial_port_names.h"
@@ -77,6 +78,7 @@ TFMain::TFMain(QWidget* parent)
         box->adjustSize();
     setWindowIcon(AppIcon());
     PrepareTrafficLogView(*ui_->MemoDebug);
+    trafficLog_ = new TrafficLogFeed(*ui_->MemoDebug);
     SetUpAnchors();
     ConnectHandlers();
 
@@ -137,6 +139,11 @@ void TFMain::ConnectHandlers() {
         statusBar()->showMessage(tr("The UDP socket closed after a network error."));
     });
     connect(ui_->EditUDPIP, &QLineEdit::textChanged, this, [this] { UpdateRequiredSender(); });
+    // What came while "Raw Debug" was checked shows at once when it is cleared.
+    connect(ui_->CBRawDebug, &QCheckBox::toggled, trafficLog_, [log = trafficLog_](bool on) {
+        if (!on)
+            log->Flush();
+    });
 
     for (QWidget* edit : {static_cast<QWidget*>(ui_->EditSendRaw),
                           static_cast<QWidget*>(ui_->EditSendChannel),
@@ -327,19 +334,7 @@ void TFMain::AppendTrafficLog(std::string_view text) {
 }
 
 void TFMain::LogReceivedChunk(std::string_view chunk) {
-    // A CR that ends one chunk is a line break of its own, even when the next chunk begins
-    // with LF; joining the two would make one break of them.
-    if (!pendingLog_.empty() && pendingLog_.back() == '\r' && chunk.front() == '\n')
-        FlushTrafficLog();
-    pendingLog_.append(chunk);
-    ScheduleShowTelemetry();
-}
-
-void TFMain::FlushTrafficLog() {
-    if (pendingLog_.empty())
-        return;
-    AppendTrafficLog(pendingLog_);
-    pendingLog_.clear();
+    trafficLog_->Append(chunk);
 }
 
 // ---- Telemetry ----
@@ -370,8 +365,8 @@ void TFMain::HandleFrame(char channel, std::int32_t value, std::int32_t) {
 }
 
 void TFMain::ScheduleShowTelemetry() {
-    // Chunks that arrive together are handled in one go: their readouts are set once and their
-    // text goes into the log in one append, before anything is painted.
+    // Chunks that arrive together are handled in one go: their readouts are set once, before
+    // anything is painted.
     if (showTelemetryScheduled_)
         return;
     showTelemetryScheduled_ = true;
@@ -380,7 +375,6 @@ void TFMain::ScheduleShowTelemetry() {
         [this] {
             showTelemetryScheduled_ = false;
             ShowTelemetry();
-            FlushTrafficLog();
         },
         Qt::QueuedConnection);
 }

@@ -25,6 +25,8 @@ class QCompleter;
 
 namespace torvane {
 
+class TrafficLogFeed;
+
 class TFMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -85,7 +87,6 @@ private:
     void ShowTelemetry();
     void ScheduleShowTelemetry();
     void LogReceivedChunk(std::string_view chunk);
-    void FlushTrafficLog();
     void ConnectHandlers();
     void SetUpAnchors();
     void SaveSettingsOnce();
@@ -115,7 +116,7 @@ private:
     int chunkDepth_ = 0;
     std::uint64_t framesHandled_ = 0;
     bool showTelemetryScheduled_ = false;
-    std::string pendingLog_; // received text not yet in the log view
+    TrafficLogFeed* trafficLog_ = nullptr; // MemoDebug's child
 
     std::optional<QHostAddress> requiredSender_;
     int ignoredDatagrams_ = 0;
