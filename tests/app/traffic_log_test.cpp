@@ -21,6 +21,7 @@ namespace torvane {
 namespace {
 
 using namespace std::string_view_literals;
+using testing::Chunked;
 using testing::Frames;
 using testing::Lines;
 
@@ -307,6 +308,23 @@ TEST_F(TrafficLogTest, NarrowerViewCountsItsRowsAtTheNewWidth) {
     Receive("V0000001A");
     EXPECT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
     EXPECT_TRUE(Text().endsWith(u"\nV0000001A"));
+}
+
+// Regression: a view never shown (the log on a page that is not in front) has had no resize, so
+// its document did not wrap at all: an unbroken line counted as one row however long it grew.
+TEST_F(TrafficLogTest, ViewNotShownYetKeepsTheRowsItWillShow) {
+    QPlainTextEdit hidden;
+    PrepareTrafficLogView(hidden);
+    hidden.resize(kDesignWidth, kDesignHeight);
+    for (const std::string& chunk : Chunked(Frames(6000), 900)) {
+        AppendTrafficLog(hidden, chunk);
+        Receive(chunk);
+    }
+    EXPECT_EQ(TrafficLogRowCount(hidden), kTrafficLogMaxRows);
+    EXPECT_TRUE(hidden.toPlainText() == Text());
+    hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    EXPECT_EQ(TrafficLogRowCount(hidden), kTrafficLogMaxRows);
 }
 
 TEST_F(TrafficLogTest, ScrollBarComesOnceTheLinesOverflowTheView) {
