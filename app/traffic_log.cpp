@@ -204,6 +204,11 @@ void PrepareTrafficLogView(QPlainTextEdit& view) {
     // Raw traffic often has no spaces at all; searching a long unbroken line for word
     // boundaries on every append costs ten times more than breaking it anywhere.
     view.setWordWrapMode(QTextOption::WrapAnywhere);
+    // Nor does it need kerning or ligatures: without shaping, a long line lays out in half the
+    // time. Only the strategy is set, so the family and size still come from the parent.
+    QFont unshaped;
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    view.setFont(unshaped);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view.setPlainText(QString::fromLatin1(kInitialText));

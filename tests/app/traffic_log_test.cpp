@@ -101,6 +101,19 @@ TEST_F(TrafficLogTest, PreparedViewHoldsOneLineMemoDebug) {
     EXPECT_FALSE(view_.isReadOnly());
 }
 
+// The log skips text shaping for speed, but takes the window's font like any other control.
+TEST(TrafficLogFontTest, ViewKeepsFollowingItsParentsFont) {
+    QWidget parent;
+    auto* view = new QPlainTextEdit(&parent);
+    PrepareTrafficLogView(*view);
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(12);
+    parent.setFont(font);
+    EXPECT_EQ(view->font().family(), font.family());
+    EXPECT_EQ(view->font().pixelSize(), 12);
+    EXPECT_TRUE(view->font().styleStrategy() & QFont::PreferNoShaping);
+}
+
 TEST_F(TrafficLogTest, FirstFrameLandsOnTheSecondLineWithTheCaretAfterIt) {
     Receive("V0000001A");
     EXPECT_EQ(Text(), "MemoDebug\nV0000001A");
