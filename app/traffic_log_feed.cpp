@@ -7,10 +7,13 @@
 #include "app/traffic_log.h"
 #include "app/traffic_log_text.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace torvane {
 namespace {
@@ -30,9 +33,9 @@ void ClearLog(QPlainTextEdit& view) {
 } // namespace
 
 TrafficLogFeed::TrafficLogFeed(QPlainTextEdit& view, std::chrono::milliseconds interval)
-    : QObject(&view), view_(view) {
+    : QObject(&view), view_(view), interval_(interval) {
     timer_.setSingleShot(true);
-    timer_.setInterval(interval);
+    timer_.setInterval(interval_);
     connect(&timer_, &QTimer::timeout, this, &TrafficLogFeed::Flush);
 }
 
@@ -49,12 +52,18 @@ void TrafficLogFeed::Flush() {
     timer_.stop();
     if (!due_)
         return;
+    QElapsedTimer took;
+    took.start();
     const TrafficLogTail tail = SurvivingTail(waiting_, kTrafficLogMaxRows);
     if (tail.fillsLog)
         ClearLog(view_);
     AppendTrafficLog(view_, tail.text);
     waiting_.clear();
     due_ = false;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::nanoseconds(took.nsecsElapsed()));
+    const auto longest = std::max(interval_, kTrafficLogLongestInterval);
+    timer_.setInterval(std::clamp(spent * (kTrafficLogTimeShareDivisor - 1), interval_, longest));
 }
 
 } // namespace torvane
