@@ -14,10 +14,11 @@ namespace torvane {
 
 // Often enough for the eye, seldom enough that a flood of chunks costs a few appends a second.
 inline constexpr std::chrono::milliseconds kTrafficLogInterval{30};
-// Appending takes at most about this share of the thread's time: after a flush that took long
-// (a line that wraps into hundreds of rows is laid out whole), the next one waits in proportion,
-// though never longer than kTrafficLogLongestInterval, so that the text of one flush stays small.
-inline constexpr int kTrafficLogTimeShareDivisor = 10;
+// Appending takes about this share of the thread's time at most (a twentieth: under a flood the
+// log costs the readouts little): after a flush that took long (a line that wraps into hundreds
+// of rows is laid out whole), the next one waits in proportion, though never longer than
+// kTrafficLogLongestInterval, so that the text of one flush stays small.
+inline constexpr int kTrafficLogTimeShareDivisor = 20;
 inline constexpr std::chrono::milliseconds kTrafficLogLongestInterval{100};
 
 // Collects received chunks and appends them to a view prepared by PrepareTrafficLogView at most
