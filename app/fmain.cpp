@@ -5,6 +5,7 @@
 #include "app/lamp.h"
 #include "app/serial_name_completion.h"
 #include "app/traffic_log.h"
+#include "app/traffic_log_feed.h"
 #include "app/window_look.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
@@ -60,6 +61,7 @@ TFMain::TFMain(QWidget* parent)
     ui_->setupUi(this);
     ApplyDesignLook(*this, *ui_);
     PrepareTrafficLogView(*ui_->MemoDebug);
+    trafficLog_ = new TrafficLogFeed(*ui_->MemoDebug);
     new SerialNameCompletion(*ui_->EditSerialName);
     ConnectHandlers();
 
@@ -99,6 +101,11 @@ void TFMain::ConnectHandlers() {
     connect(ui_->EditUDPIP, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (session_)
             session_->SetUdpTargetHost(text);
+    });
+    // What came while "Raw Debug" was checked shows at once when it is cleared.
+    connect(ui_->CBRawDebug, &QCheckBox::toggled, trafficLog_, [log = trafficLog_](bool on) {
+        if (!on)
+            log->Flush();
     });
 
     for (QWidget* edit : {static_cast<QWidget*>(ui_->EditSendRaw),
@@ -259,30 +266,11 @@ void TFMain::ChunkReceived(const ReceivedChunk& chunk) {
     if (chunk.ignored)
         NoteIgnoredDatagram(chunk);
     else if (ui_->CBRawDebug->isChecked())
-        LogReceivedChunk({chunk.bytes.constData(), static_cast<std::size_t>(chunk.bytes.size())});
+        AppendTrafficLog({chunk.bytes.constData(), static_cast<std::size_t>(chunk.bytes.size())});
 }
 
-// ---- Traffic log ----
-
-void TFMain::AppendTrafficLog(std::string_view text) {
-    torvane::AppendTrafficLog(*ui_->MemoDebug, text);
-}
-
-void TFMain::LogReceivedChunk(std::string_view chunk) {
-    // A CR that ends one chunk is a line break of its own, even when the next chunk begins
-    // with LF; joining the two would make one break of them.
-    if (!pendingLog_.empty() && pendingLog_.back() == '\r' && chunk.front() == '\n')
-        FlushTrafficLog();
-    pendingLog_.append(chunk);
-    ScheduleShowTelemetry();
-}
-
-void TFMain::FlushTrafficLog() {
-    if (pendingLog_.empty())
-        return;
-    AppendTrafficLog(pendingLog_);
-    pendingLog_.clear();
-}
+// The log shows received text at display rate (see TrafficLogFeed).
+void TFMain::AppendTrafficLog(std::string_view text) { trafficLog_->Append(text); }
 
 // ---- Telemetry ----
 
@@ -312,8 +300,8 @@ void TFMain::HandleFrame(char channel, std::int32_t value, std::int32_t) {
 }
 
 void TFMain::ScheduleShowTelemetry() {
-    // Chunks that arrive together are handled in one go: their readouts are set once and their
-    // text goes into the log in one append, before anything is painted.
+    // Chunks that arrive together are handled in one go: their readouts are set once, before
+    // anything is painted.
     if (showTelemetryScheduled_)
         return;
     showTelemetryScheduled_ = true;
@@ -322,7 +310,6 @@ void TFMain::ScheduleShowTelemetry() {
         [this] {
             showTelemetryScheduled_ = false;
             ShowTelemetry();
-            FlushTrafficLog();
         },
         Qt::QueuedConnection);
 }

@@ -20,6 +20,8 @@ class TFMain;
 
 namespace torvane {
 
+class TrafficLogFeed;
+
 class TFMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -77,8 +79,6 @@ private:
     void ShowTelemetry();
     void ScheduleShowTelemetry();
     void ChunkReceived(const ReceivedChunk& chunk);
-    void LogReceivedChunk(std::string_view chunk);
-    void FlushTrafficLog();
     void ConnectHandlers();
     void ConnectSession();
     void SaveSettingsOnce();
@@ -105,7 +105,7 @@ private:
     int chunkDepth_ = 0;
     std::uint64_t framesHandled_ = 0;
     bool showTelemetryScheduled_ = false;
-    std::string pendingLog_; // received text not yet in the log view
+    TrafficLogFeed* trafficLog_ = nullptr; // MemoDebug's child
 
     bool shown_ = false;
     bool settingsSaved_ = false;

@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -19,6 +20,8 @@ namespace torvane {
 namespace {
 
 constexpr auto kInitialText = "MemoDebug\n";
+// The viewport width a view not shown was last told of.
+constexpr auto kHiddenWrapWidth = "trafficLogHiddenWrapWidth";
 
 // Stand-ins for bytes that would otherwise be invisible or act on the layout.
 constexpr char16_t kFirstControlPicture = u'\u2400'; // U+2400..U+241F for bytes 0x00..0x1F
@@ -89,13 +92,36 @@ bool ScrollBarDue(const QScrollBar& bar, const QWidget& view) {
     return bar.isVisibleTo(&view) != (bar.minimum() < bar.maximum());
 }
 
+void LayOutScrollBars(QPlainTextEdit& view) {
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&view, &layoutRequest);
+}
+
+// The view has its document wrap at the viewport's width when the viewport is resized, but a
+// view that is not shown (the log on a page not in front) gets its resizes only once shown: until
+// then its document would not wrap at all, and an unbroken line of any length would count as one
+// row. Such a view is told its viewport's size, once for each width.
+void WrapAtViewportWidth(QPlainTextEdit& view) {
+    if (view.isVisible()) {
+        if (view.property(kHiddenWrapWidth).isValid())
+            view.setProperty(kHiddenWrapWidth, QVariant());
+        return;
+    }
+    const QSize size = view.viewport()->size();
+    if (view.property(kHiddenWrapWidth) == QVariant(size.width()))
+        return;
+    view.setProperty(kHiddenWrapWidth, size.width());
+    QResizeEvent resize(size, QSize());
+    QCoreApplication::sendEvent(view.viewport(), &resize);
+}
+
 // A scroll bar coming or going changes the width the rows wrap at. When one is due, have the view
 // lay out its scroll bars now, so that rows are counted at the width the view will show them.
 void SettleScrollBars(QPlainTextEdit& view) {
     if (ScrollBarDue(*view.verticalScrollBar(), view) ||
         ScrollBarDue(*view.horizontalScrollBar(), view)) {
-        QEvent layoutRequest(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(&view, &layoutRequest);
+        LayOutScrollBars(view);
+        WrapAtViewportWidth(view);
     }
 }
 
@@ -178,6 +204,11 @@ void PrepareTrafficLogView(QPlainTextEdit& view) {
     // Raw traffic often has no spaces at all; searching a long unbroken line for word
     // boundaries on every append costs ten times more than breaking it anywhere.
     view.setWordWrapMode(QTextOption::WrapAnywhere);
+    // Nor does it need kerning or ligatures: without shaping, a long line lays out in half the
+    // time. Only the strategy is set, so the family and size still come from the parent.
+    QFont unshaped;
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    view.setFont(unshaped);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view.setPlainText(QString::fromLatin1(kInitialText));
@@ -191,6 +222,11 @@ void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
     // append (a row in, a row out). The view sets the scroll bar itself and needs none of its
     // signals back; SettleScrollBars does the looking instead, here and now.
     const QSignalBlocker quietScrollBar(view.verticalScrollBar());
+    if (!view.isVisible()) {
+        // Its viewport is laid out on its next resize, which a view not shown has yet to get.
+        LayOutScrollBars(view);
+        WrapAtViewportWidth(view);
+    }
     if (!chunk.empty()) {
         const int from = InsertAtEnd(document, ChunkText(chunk));
         SettleScrollBars(view);

@@ -12,8 +12,9 @@ namespace torvane {
 inline constexpr int kTrafficLogMaxRows = 1000;
 
 // Sets up a view for the log: undo off (removed text must not stay in memory), wrapping at the
-// view's width anywhere in a line (raw traffic rarely has spaces), and the initial text
-// "MemoDebug" followed by a line break.
+// view's width anywhere in a line (raw traffic rarely has spaces), no text shaping (the font's
+// family and size still follow the parent's), and the initial text "MemoDebug" followed by a line
+// break.
 void PrepareTrafficLogView(QPlainTextEdit& view);
 
 // Appends a received chunk exactly as received, keeps the caret at the end with the newest text

@@ -2,8 +2,10 @@
 // into a log full at 1000 rows, where each append also removes the oldest row: both edit only
 // the ends of the document, so the full log costs about two edits, not a thousand lines. Also a
 // chunk of 1200 lines, and for contrast a frame added to one unbroken line of 1000 rows, which
-// Qt lays out whole.
+// Qt lays out whole. Then what the window's feed does at display rate: one flush of the frames
+// received in its interval, without and with line breaks.
 #include "app/traffic_log.h"
+#include "app/traffic_log_feed.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -129,6 +132,58 @@ void BM_AppendFrameToUnbrokenFullLine(benchmark::State& state) {
         state.SkipWithError("the log did not stay full");
 }
 BENCHMARK(BM_AppendFrameToUnbrokenFullLine)->Unit(benchmark::kMillisecond);
+
+// What the feed puts into the view in one flush: the frames of one interval at a given rate of
+// one-frame datagrams, without line breaks, into a log that is one unbroken line full at 1000
+// rows. The line is laid out whole, the new frames with it.
+void BM_FlushFramesIntoUnbrokenFullLine(benchmark::State& state) {
+    ShownLog log;
+    torvane::TrafficLogFeed feed(log.view(), std::chrono::hours(1));
+    std::string frames;
+    for (int n = 0; n < 6000; ++n)
+        frames += "V0000001A";
+    feed.Append(frames);
+    feed.Flush();
+    RunEventLoopOnce();
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (int n = 0; n < count; ++n)
+            feed.Append("V0000001A");
+        feed.Flush();
+        state.PauseTiming();
+        RunEventLoopOnce();
+        state.ResumeTiming();
+    }
+    if (torvane::TrafficLogRowCount(log.view()) != torvane::kTrafficLogMaxRows)
+        state.SkipWithError("the log did not stay full");
+}
+// One frame, then 30 ms of one-frame datagrams at 10,000, 50,000 and 100,000 a second.
+BENCHMARK(BM_FlushFramesIntoUnbrokenFullLine)
+    ->Arg(1)->Arg(300)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The same with a CR LF after each frame, into a log full of such lines. From 1000 lines on,
+// the new lines alone fill the log: the old ones go without being touched, the new ones beyond
+// the last 1000 without being laid out.
+void BM_FlushFrameLinesIntoFullLog(benchmark::State& state) {
+    ShownLog log;
+    torvane::TrafficLogFeed feed(log.view(), std::chrono::hours(1));
+    feed.Append(Lines(torvane::kTrafficLogMaxRows));
+    feed.Flush();
+    RunEventLoopOnce();
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (int n = 0; n < count; ++n)
+            feed.Append("V0000001A\r\n");
+        feed.Flush();
+        state.PauseTiming();
+        RunEventLoopOnce();
+        state.ResumeTiming();
+    }
+    if (torvane::TrafficLogRowCount(log.view()) != torvane::kTrafficLogMaxRows)
+        state.SkipWithError("the log did not stay full");
+}
+BENCHMARK(BM_FlushFrameLinesIntoFullLog)
+    ->Arg(1)->Arg(300)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Traffic log: how chunks join, how bytes show, and the 1000-row bound counted in displayed rows.
 #include "app/traffic_log.h"
 
+#include "traffic_log_samples.h"
+
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -10,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,35 +21,12 @@ namespace torvane {
 namespace {
 
 using namespace std::string_view_literals;
+using testing::Chunked;
+using testing::Frames;
+using testing::Lines;
 
 constexpr int kDesignWidth = 370;
 constexpr int kDesignHeight = 303;
-
-// "line 0001\n" and so on, numbered from `first`.
-std::string Lines(int first, int count) {
-    std::string text;
-    for (int n = first; n < first + count; ++n) {
-        char line[24];
-        std::snprintf(line, sizeof line, "line %04d\n", n);
-        text += line;
-    }
-    return text;
-}
-
-// Battery frames on one line. With no separator, the way a robot may send them, there are no
-// spaces, so the line can only wrap inside a "word".
-std::string Frames(int count, std::string_view separator = "") {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int n = 0; n < count; ++n) {
-        if (n > 0)
-            text += separator;
-        text += "V0000";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            text += kHexDigits[(n >> shift) & 0xF];
-    }
-    return text;
-}
 
 // The view shown offscreen at its design size, so that wrapping happens at the real width.
 class TrafficLogTest : public ::testing::Test {
@@ -121,6 +99,19 @@ TEST_F(TrafficLogTest, PreparedViewHoldsOneLineMemoDebug) {
     EXPECT_EQ(Text(), "MemoDebug\n");
     EXPECT_EQ(CheckedRowCount(), 1);
     EXPECT_FALSE(view_.isReadOnly());
+}
+
+// The log skips text shaping for speed, but takes the window's font like any other control.
+TEST(TrafficLogFontTest, ViewKeepsFollowingItsParentsFont) {
+    QWidget parent;
+    auto* view = new QPlainTextEdit(&parent);
+    PrepareTrafficLogView(*view);
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(12);
+    parent.setFont(font);
+    EXPECT_EQ(view->font().family(), font.family());
+    EXPECT_EQ(view->font().pixelSize(), 12);
+    EXPECT_TRUE(view->font().styleStrategy() & QFont::PreferNoShaping);
 }
 
 TEST_F(TrafficLogTest, FirstFrameLandsOnTheSecondLineWithTheCaretAfterIt) {
@@ -330,6 +321,23 @@ TEST_F(TrafficLogTest, NarrowerViewCountsItsRowsAtTheNewWidth) {
     Receive("V0000001A");
     EXPECT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
     EXPECT_TRUE(Text().endsWith(u"\nV0000001A"));
+}
+
+// Regression: a view never shown (the log on a page that is not in front) has had no resize, so
+// its document did not wrap at all: an unbroken line counted as one row however long it grew.
+TEST_F(TrafficLogTest, ViewNotShownYetKeepsTheRowsItWillShow) {
+    QPlainTextEdit hidden;
+    PrepareTrafficLogView(hidden);
+    hidden.resize(kDesignWidth, kDesignHeight);
+    for (const std::string& chunk : Chunked(Frames(6000), 900)) {
+        AppendTrafficLog(hidden, chunk);
+        Receive(chunk);
+    }
+    EXPECT_EQ(TrafficLogRowCount(hidden), kTrafficLogMaxRows);
+    EXPECT_TRUE(hidden.toPlainText() == Text());
+    hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    EXPECT_EQ(TrafficLogRowCount(hidden), kTrafficLogMaxRows);
 }
 
 TEST_F(TrafficLogTest, ScrollBarComesOnceTheLinesOverflowTheView) {

@@ -118,6 +118,15 @@ protected:
 
     void SendToConsole(const QByteArray& payload) { robot.SendTo(ListenPort(), payload); }
 
+    // The traffic log takes received text in at display rate, a moment after the readouts
+    // show it: waits for the log to hold `text`, and says what it holds if it never does.
+    ::testing::AssertionResult LogBecomes(const QString& text) {
+        if (WaitUntil([&] { return Ui().MemoDebug->toPlainText() == text; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the log holds \"" << Ui().MemoDebug->toPlainText().toStdString() << '"';
+    }
+
     DialogRecorder dialogs;
     RobotSocket robot;
     std::unique_ptr<TFMain> window;

@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include "app/lamp.h"
+#include "app/traffic_log_feed.h"
 
 namespace torvane::testing {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(WindowTest, EmptyDatagramKeepsListening) {
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "33"; }));
     EXPECT_TRUE(window->Session().UdpListening());
     EXPECT_EQ(Ui().ShapeUDPState->BrushColor(), clGreen);
-    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\nM00000021"));
+    EXPECT_TRUE(LogBecomes(QStringLiteral("MemoDebug\nM00000021")));
 }
 
 TEST_F(WindowTest, RawDebugGatesTheLogPerDatagram) {
@@ -152,6 +153,39 @@ TEST_F(WindowTest, RawDebugGatesTheLogPerDatagram) {
     EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\nM00000002\n"));
 }
 
+// The moment the readouts show a datagram, its text still waits for the log's next flush:
+// clearing the box then shows it at once, and closing the window drops it cleanly.
+TEST_F(WindowTest, ClearingRawDebugShowsAtOnceWhatCameWhileChecked) {
+    BuildAndShow();
+    Ui().CBRawDebug->setChecked(true);
+    QString logAtClearing;
+    QObject::connect(Ui().EditM0Speed, &QLineEdit::textChanged, window.get(), [&] {
+        Ui().CBRawDebug->setChecked(false);
+        logAtClearing = Ui().MemoDebug->toPlainText();
+    });
+    SendToConsole("M00000002\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !logAtClearing.isEmpty(); }));
+    EXPECT_EQ(logAtClearing.toStdString(), "MemoDebug\nM00000002\n");
+}
+
+TEST_F(WindowTest, ClosingWithLogTextWaitingIsClean) {
+    BuildAndShow();
+    Ui().CBRawDebug->setChecked(true);
+    const auto* feed = Ui().MemoDebug->findChild<TrafficLogFeed*>();
+    ASSERT_NE(feed, nullptr);
+    bool waitingAtClose = false;
+    QObject::connect(Ui().EditM0Speed, &QLineEdit::textChanged, window.get(), [&] {
+        waitingAtClose = feed->HasWaiting();
+        window->close();
+    });
+    SendToConsole("M00000002");
+    ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(waitingAtClose);
+    window.reset();
+    ProcessEventsFor(2 * kTrafficLogInterval); // past the moment the flush was due
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
 // Chunks that arrive together reach the log in one append; a CR ending one of them must still
 // count as a line break of its own.
 TEST_F(WindowTest, SplitLineBreakOverDatagramsLeavesAnEmptyLine) {
@@ -160,8 +194,7 @@ TEST_F(WindowTest, SplitLineBreakOverDatagramsLeavesAnEmptyLine) {
     SendToConsole("M00000001\r");
     SendToConsole("\nM00000002\r\n");
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "2"; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\nM00000001\n\nM00000002\n"));
+    EXPECT_TRUE(LogBecomes(QStringLiteral("MemoDebug\nM00000001\n\nM00000002\n")));
 }
 
 } // namespace
