@@ -120,7 +120,7 @@ TEST(PtyLink, BytesPassBothWaysUnchanged) {
     ASSERT_TRUE(terminal.IsOpen());
 
     QByteArray received;
-    QObject::connect(&pty, &PtyLink::BytesReceived,
+    QObject::connect(&pty, &PtyLink::BytesReceived, &pty,
                      [&](const QByteArray& bytes) { received += bytes; });
     // Raw mode: no echo back to the robot, no CR/LF translation either way.
     const std::string command = "S006405DC\r\nR0000\n";
@@ -171,7 +171,8 @@ TEST(RobotPty, CommandsFromTheTerminalMoveTheMotors) {
     options.ptyLink = InCwd("robot-tty");
     auto robot = std::make_unique<RobotNode>(options);
     QStringList log;
-    QObject::connect(robot.get(), &RobotNode::LogLine, [&](const QString& line) { log << line; });
+    QObject::connect(robot.get(), &RobotNode::LogLine, robot.get(),
+                     [&](const QString& line) { log << line; });
     ASSERT_EQ(robot->Start(), QString());
     EXPECT_EQ(robot->UdpPort(), 0);
 

@@ -52,7 +52,7 @@ protected:
     // Starts the robot; the test stops at the first failed assertion.
     void Start() {
         robot_ = std::make_unique<RobotNode>(options_);
-        QObject::connect(robot_.get(), &RobotNode::LogLine,
+        QObject::connect(robot_.get(), &RobotNode::LogLine, robot_.get(),
                          [this](const QString& line) { log_.append(line); });
         const QString error = robot_->Start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
