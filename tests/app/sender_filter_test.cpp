@@ -1,6 +1,8 @@
 // Which senders the console decodes, by the "UDP Send IP" text.
 #include "app/sender_filter.h"
 
+#include "row_name.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -44,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SenderRow{"Broadcast", "255.255.255.255", nullptr},
                       SenderRow{"LocalSubnetBroadcast", "192.168.1.255", nullptr},
                       SenderRow{"Multicast", "224.0.0.1", nullptr}),
-    [](const ::testing::TestParamInfo<SenderRow>& row) { return std::string(row.param.name); });
+    RowName());
 
 } // namespace
 } // namespace torvane::testing

@@ -56,7 +56,7 @@ const ViewRow kViewRows[] = {
     {"NoSizeOffScreenMovedIn", {900, 100}, {0, 0}, {799, 100}},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsBringIntoView, ::testing::ValuesIn(kViewRows),
-                         RowName<ViewRow>);
+                         RowName());
 
 } // namespace
 } // namespace torvane

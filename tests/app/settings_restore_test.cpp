@@ -114,7 +114,7 @@ const RestoreRow kRestoreRows[] = {
     {"UnlistedControlUntouched", "[Main]\r\nEditM0SetAcc_Text=5\r\n", {}},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsRestore, ::testing::ValuesIn(kRestoreRows),
-                         RowName<RestoreRow>);
+                         RowName());
 
 // --- Check boxes: the same result whatever state the box had before ------------------------
 

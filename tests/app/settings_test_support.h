@@ -5,6 +5,8 @@
 
 #include "app/ini_prop_storage.h"
 
+#include "row_name.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -12,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <concepts>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -24,19 +25,6 @@
 #include <utility>
 
 namespace torvane::testing {
-
-// A table row: a struct whose first member is its `name`.
-template <class Row>
-concept NamedRow = std::same_as<std::remove_cvref_t<decltype(Row::name)>, std::string>;
-
-template <NamedRow Row> std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
-
-// Rows print as their names, not as bytes, in test output.
-template <NamedRow Row> void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class FakeMainWindow : public QWidget {
 public:

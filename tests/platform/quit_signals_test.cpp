@@ -3,6 +3,7 @@
 #include "platform/quit_signals.h"
 
 #include "event_wait.h"
+#include "row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST_P(QuitSignalDelivery, ArrivesOnTheEventLoop) {
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalDelivery,
                          ::testing::Values(SignalRow{"SIGINT", SIGINT},
                                            SignalRow{"SIGTERM", SIGTERM}),
-                         [](const auto& row) { return row.param.name; });
+                         RowName());
 
 TEST(QuitSignals, OneInstallationAtATime) {
     QuitSignals first;

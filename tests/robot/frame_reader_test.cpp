@@ -12,6 +12,8 @@
 namespace torvane::robot {
 namespace {
 
+using torvane::testing::PrintTo;
+
 struct ReadCase {
     std::string name;
     std::vector<std::string> reads; // fed in order to one reader, no message ends
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NegativeValue", {"MFFFFFA24"}, {{'M', -1500}}},
         ReadCase{"RawTextThenFrameInSameStreamLosesIt", {"R0000", "S006405DC"}, {}},
         ReadCase{"NothingFromText", {"hello world"}, {}}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 TEST(FrameReader, MessageEndDropsAnIncompleteFrame) {
     // Guards against raw text such as "R0000" swallowing the next datagram's command.

@@ -12,6 +12,8 @@
 namespace torvane::robot {
 namespace {
 
+using torvane::testing::PrintTo;
+
 using namespace std::chrono_literals;
 
 // Long enough for any ramp of this file to finish.
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RampCase{"FullScaleTarget", 0, 32767, 255, 1s, 2550},
                       RampCase{"FullScaleNegativeTarget", 0, -32768, 255, 20s, -32768},
                       RampCase{"NoTimeNoChange", 300, 1500, 255, 0ms, 300}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 struct StepCase {
     std::string name;
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Ticks, MotorRampSteps,
                                            StepCase{"FiftyMilliseconds", 50ms},
                                            StepCase{"ThirdOfASecond", 333ms},
                                            StepCase{"TenSeconds", 10s}),
-                         testing::RowName());
+                         torvane::testing::RowName());
 
 TEST(MotorRamp, NewSetPointContinuesFromPresentSpeed) {
     MotorRamp ramp;
