@@ -1,12 +1,13 @@
 // The torvane program itself, run twice in one working directory while a robot sends it
 // telemetry: the settings it starts with are written back when SIGTERM closes it, the keys
 // it was not given are added, and a second run writes the very same file again.
+#include "config_file.h"
 #include "e2e_support.h"
-#include "settings_test_support.h"
-#include "window_fixture.h"
+#include "event_wait.h"
 
 #include <QDir>
 #include <QUdpSocket>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
