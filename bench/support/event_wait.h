@@ -10,6 +10,8 @@ inline bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milli
     return harness::WaitUntil(done, limit);
 }
 
-inline void RunEventsFor(std::chrono::milliseconds period) { harness::ProcessEventsFor(period); }
+inline void RunEventsFor(std::chrono::milliseconds period) {
+    harness::ProcessEventsFor(period);
+}
 
 } // namespace torvane::bench

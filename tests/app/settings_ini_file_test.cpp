@@ -134,8 +134,7 @@ const SetValueRow kSetValueRows[] = {
     {"KeyBeforeFirstSectionUntouched", "k=1\r\n[Main]\r\n", "k", "v", "k=1\r\n[Main]\r\nk=v\r\n"},
     {"ByteOrderMarkKept", "\xEF\xBB\xBF[Main]\r\n", "k", "v", "\xEF\xBB\xBF[Main]\r\nk=v\r\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, IniSetValue, ::testing::ValuesIn(kSetValueRows),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, IniSetValue, ::testing::ValuesIn(kSetValueRows), RowName());
 
 // --- Trimming -----------------------------------------------------------------------------
 

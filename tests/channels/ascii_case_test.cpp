@@ -47,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldRow{"DigitsAndControls", "1\x11", "1\x31", false, false},
                       FoldRow{"NonAsciiBytesExactOnly", "\xC3\xA9", "\xC3\x89", false, false},
                       FoldRow{"NonAsciiBytesThemselves", "Gr\xC3\xBC", "GR\xC3\xBC", true, true},
-                      FoldRow{"LongStSIsNoLetterS", "/dev/tty\xC5\xBF", "/DEV/TTYS", false,
-                              false}),
+                      FoldRow{"LongStSIsNoLetterS", "/dev/tty\xC5\xBF", "/DEV/TTYS", false, false}),
     RowName());
 
 TEST(AsciiLower, LowersExactlyTheUpperCaseLetters) {

@@ -35,7 +35,9 @@ PseudoTerminal::PseudoTerminal() {
     path_ = QString::fromLocal8Bit(name);
 }
 
-PseudoTerminal::~PseudoTerminal() { CloseMaster(); }
+PseudoTerminal::~PseudoTerminal() {
+    CloseMaster();
+}
 
 void PseudoTerminal::CloseMaster() {
     if (master_ >= 0)

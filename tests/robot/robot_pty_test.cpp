@@ -125,7 +125,8 @@ TEST(PtyLink, BytesPassBothWaysUnchanged) {
     // Raw mode: no echo back to the robot, no CR/LF translation either way.
     const std::string command = "S006405DC\r\nR0000\n";
     ASSERT_TRUE(terminal.Write(command));
-    ASSERT_TRUE(WaitUntil([&] { return received.size() >= static_cast<qsizetype>(command.size()); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return received.size() >= static_cast<qsizetype>(command.size()); }));
     EXPECT_EQ(received.toStdString(), command);
 
     const std::string telemetry = "V00000C6CM00000000N00000000\r\n";

@@ -10,12 +10,13 @@
 namespace torvane::testing {
 
 template <class Row>
-concept NamedRow = requires(const Row& row) { std::string(row.name); };
+concept NamedRow = requires(const Row& row) {
+    std::string(row.name);
+};
 
 // The name generator of INSTANTIATE_TEST_SUITE_P: RowName().
 struct RowName {
-    template <NamedRow Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+    template <NamedRow Row> std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
         return std::string(row.param.name);
     }
 };
