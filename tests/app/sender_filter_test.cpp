@@ -1,7 +1,7 @@
 // Which senders the console decodes, by the "UDP Send IP" text.
 #include "app/sender_filter.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

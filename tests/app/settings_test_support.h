@@ -5,8 +5,8 @@
 
 #include "app/ini_prop_storage.h"
 
-#include "config_file.h"
-#include "row_name.h"
+#include "test_support/config_file.h"
+#include "test_support/row_name.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Traffic log: how chunks join, how bytes show, and the 1000-row bound counted in displayed rows.
 #include "app/traffic_log.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>

@@ -6,10 +6,10 @@
 #include "app/fmain.h"
 #include "ui_fmain.h"
 
-#include "event_wait.h"
 #include "harness/dialog_recorder.h"
 #include "harness/robot_socket.h"
-#include "row_name.h"
+#include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>

@@ -2,7 +2,7 @@
 // including the pairs that also differ by 0x20 alone.
 #include "channels/ascii_case.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

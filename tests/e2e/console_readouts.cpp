@@ -1,6 +1,6 @@
 #include "console_readouts.h"
 
-#include "event_wait.h"
+#include "test_support/event_wait.h"
 #include "ui_fmain.h"
 
 #include <algorithm>

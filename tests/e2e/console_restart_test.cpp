@@ -1,9 +1,9 @@
 // The torvane program itself, run twice in one working directory while a robot sends it
 // telemetry: the settings it starts with are written back when SIGTERM closes it, the keys
 // it was not given are added, and a second run writes the very same file again.
-#include "config_file.h"
 #include "e2e_support.h"
-#include "event_wait.h"
+#include "test_support/config_file.h"
+#include "test_support/event_wait.h"
 
 #include <QDir>
 #include <QUdpSocket>

@@ -3,9 +3,9 @@
 // robot on the line (and the UDP target), and Close.
 #include "console_readouts.h"
 #include "e2e_support.h"
-#include "event_wait.h"
 #include "harness/dialog_recorder.h"
 #include "harness/robot_socket.h"
+#include "test_support/event_wait.h"
 
 #include "app/fmain.h"
 #include "app/lamp.h"

@@ -3,9 +3,9 @@
 // traffic log.
 #include "console_readouts.h"
 #include "e2e_support.h"
-#include "event_wait.h"
 #include "harness/dialog_recorder.h"
-#include "row_name.h"
+#include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 
 #include "app/fmain.h"
 #include "app/lamp.h"

@@ -1,6 +1,6 @@
 #include "e2e_support.h"
 
-#include "event_wait.h"
+#include "test_support/event_wait.h"
 
 #include <QFile>
 #include <QProcessEnvironment>

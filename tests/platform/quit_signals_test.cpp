@@ -2,8 +2,8 @@
 // loop, a second installation is refused, and the previous handlers come back afterwards.
 #include "platform/quit_signals.h"
 
-#include "event_wait.h"
-#include "row_name.h"
+#include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "robot/endpoint.h"
 #include "robot/options.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and a message end drops what is left of an incomplete frame.
 #include "robot/frame_reader.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The robot's log lines: received bytes shown readably, and what each frame meant.
 #include "robot/message_log.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The motor ramp stepped by hand: rate set by the acceleration, no overshoot, either sign.
 #include "robot/motor_ramp.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The torvane-robot program itself, started as a process: help, refusals, a taken port,
 // and a clean exit on SIGTERM and SIGINT.
-#include "event_wait.h"
-#include "row_name.h"
 #include "telemetry_recorder.h"
+#include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 
 #include <QDir>
 #include <QNetworkDatagram>

@@ -3,8 +3,8 @@
 #include "robot/pty_link.h"
 #include "robot/robot_node.h"
 
-#include "event_wait.h"
 #include "telemetry_recorder.h"
+#include "test_support/event_wait.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "channels/messages.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // console address, commands move the motors, and answers go to whoever sent last.
 #include "robot/robot_node.h"
 
-#include "event_wait.h"
 #include "telemetry_recorder.h"
+#include "test_support/event_wait.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>

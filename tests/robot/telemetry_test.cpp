@@ -3,7 +3,7 @@
 
 #include "telemetry_recorder.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 

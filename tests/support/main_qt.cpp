@@ -1,6 +1,6 @@
 // Test entry for tests that need a QApplication; widgets render offscreen unless the
 // caller chose a platform.
-#include "temp_cwd.h"
+#include "test_support/temp_cwd.h"
 
 #include "harness/offscreen.h"
 

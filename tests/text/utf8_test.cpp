@@ -2,7 +2,7 @@
 // input read as replacement characters.
 #include "text/utf8.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
