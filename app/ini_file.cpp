@@ -1,6 +1,8 @@
 // Reading and writing the INI text of the settings file.
 #include "app/ini_file.h"
 
+#include "channels/ascii_case.h"
+
 #include <algorithm>
 
 namespace torvane {
@@ -12,10 +14,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 bool IsControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Splits at CR, LF or CR LF; a last line without a line end still counts.
@@ -63,10 +61,6 @@ std::string_view TrimControls(std::string_view text) {
     while (!text.empty() && IsControlOrBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 IniFile IniFile::Parse(std::string_view bytes) {

@@ -12,9 +12,6 @@ namespace torvane {
 // Removes the characters of codes 0 to 32 (blanks and control characters) from both ends.
 std::string_view TrimControls(std::string_view text);
 
-// Compares ASCII letters without regard to case and every other byte exactly.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // The content of an INI file. Reading never fails: every byte sequence is some content.
 //
 // Lines are trimmed and empty ones dropped, so a rewritten file differs from its source in

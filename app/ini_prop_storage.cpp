@@ -2,7 +2,9 @@
 #include "app/ini_prop_storage.h"
 
 #include "app/ini_file.h"
+#include "channels/ascii_case.h"
 #include "channels/conversions.h"
+#include "text/utf8.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -56,15 +58,6 @@ struct StoredProperty {
     PropertyKind kind;
     std::string key;
 };
-
-std::string Utf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool Publishes(const QWidget& component, PropertyKind kind) {
     switch (kind) {

@@ -1,6 +1,8 @@
 #include "links/serial_port_names.h"
 
+#include "channels/ascii_case.h"
 #include "channels/conversions.h"
+#include "text/utf8.h"
 
 #include <QSerialPortInfo>
 
@@ -16,29 +18,15 @@ constexpr std::string_view kComPrefix = "COM";
 constexpr std::string_view kUnixComPrefix = "/DEV/TTYS";
 constexpr std::string_view kWindowsDevicePrefix = R"(\\.\COM)";
 
-// Letter case is folded for ASCII only, like every other text rule of the console.
-bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view upperPrefix) {
-    if (text.size() < upperPrefix.size())
-        return false;
-    for (std::size_t i = 0; i < upperPrefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != upperPrefix[i])
-            return false;
-    }
-    return true;
-}
-
 QString WindowsComDevice(std::int32_t number) {
-    return QString::fromUtf8(std::string(kWindowsDevicePrefix) + DecimalText(number));
+    return FromUtf8(std::string(kWindowsDevicePrefix) + DecimalText(number));
 }
 
 } // namespace
 
 QString WindowsDeviceName(const QString& device) {
     // The rule works on the bytes of the name, as the rest of the protocol does.
-    const std::string bytes = device.toStdString();
+    const std::string bytes = Utf8(device);
     const std::string_view name = bytes;
 
     if (StartsWithIgnoringAsciiCase(name, kComPrefix)) {

@@ -1,6 +1,6 @@
 // torvane-robot: a simulated robot to run beside the console without hardware.
+#include "platform/quit_signals.h"
 #include "robot/options.h"
-#include "links/quit_signals.h"
 #include "robot/robot_node.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them all, one after the other. Everything they send
-# goes to 127.0.0.1. Output goes to the terminal and to build/bench/results/<time>.txt.
+# Builds the benchmarks (preset "bench": Release, no tests) and runs them all, one after the
+# other. Everything they send goes to 127.0.0.1. Output goes to the terminal and to
+# build/bench/results/<time>.txt.
 #   scripts/bench.sh            all benchmarks
 #   scripts/bench.sh udp bulk   only those whose target name contains one of the words
 # Needs: the packages of scripts/install-deps.sh; Xvfb (xvfb-run) for the start-up benchmark.
@@ -22,9 +23,10 @@ wanted() {
     return 1
 }
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cd "$root"
+cmake --preset bench >/dev/null
 # Build only the benchmark targets this tree defines.
-available="$(cmake --build "$build" --target help | sed -n 's/^\([a-z_]*\): .*/\1/p')"
+available="$(cmake --build --preset bench --target help | sed -n 's/^\([a-z_]*\): .*/\1/p')"
 targets=()
 missing=()
 for target in "${library_benches[@]}" "${window_benches[@]}" startup_bench; do
@@ -36,7 +38,7 @@ for target in "${library_benches[@]}" "${window_benches[@]}" startup_bench; do
 done
 # The window benchmarks need the window's targets, the start-up one X11 as well.
 [ ${#missing[@]} -eq 0 ] || echo "not defined in this tree, skipped: ${missing[*]}"
-cmake --build "$build" --target "${targets[@]}" -j "$jobs"
+cmake --build --preset bench --target "${targets[@]}" -j "$jobs"
 
 mkdir -p "$build/results"
 log="$build/results/$(date -u +%Y%m%dT%H%M%SZ).txt"

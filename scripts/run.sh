@@ -7,9 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/install-deps.sh"
 
-build="$root/build/run"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVANE_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target torvane torvane-robot
+build="$root/build/release"
+cmake --preset release
+cmake --build --preset release -j "$(nproc)" --target torvane torvane-robot
 
 robot_port=4210
 console_port=9632

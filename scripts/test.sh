@@ -1,30 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from scratch and runs every test:
-#   1. the full build (console, links, core, simulated robot) and all its tests;
-#   2. the core tests again under the address and undefined-behaviour sanitizers;
-#   3. the fuzz targets, each for a bounded time (clang/libFuzzer).
+# Installs what is missing, builds from scratch and runs every test, each step with its CMake
+# preset (CMakePresets.json) in build/<preset>:
+#   1. dev: the full build (console, links, core, simulated robot, benchmarks) and all its tests;
+#   2. asan: every test again, built under the address and undefined-behaviour sanitizers;
+#   3. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer).
+# Prints how long each step took at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 "$root/scripts/install-deps.sh"
 
 jobs="$(nproc)"
-export QT_QPA_PLATFORM=offscreen
+timings=()
 
-rm -rf build/test build/asan build/fuzz
+build() {
+    cmake --preset "$1"
+    cmake --build --preset "$1" -j "$jobs"
+}
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
+step() {
+    local name="$1" start="$SECONDS"
+    shift
+    "$@"
+    timings+=("$(printf '%-12s %5d s' "$name" $((SECONDS - start)))")
+}
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON \
-      -DTORVANE_CORE_ONLY=ON -DTORVANE_BENCH=OFF
-cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
+for preset in dev asan fuzz; do
+    rm -rf "build/$preset"
+done
 
-CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTORVANE_FUZZ=ON -DTORVANE_CORE_ONLY=ON
-cmake --build build/fuzz -j "$jobs"
-ctest --test-dir build/fuzz --output-on-failure -L fuzz --timeout 300
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+for preset in dev asan fuzz; do
+    step "$preset build" build "$preset"
+    step "$preset tests" ctest --preset "$preset" -j "$jobs"
+done
 
+printf '%s\n' "${timings[@]}"
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "All tests passed."

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the console under Xvfb showing live telemetry from the simulated
 # robot, with the motors driven through the robot's pseudo-terminal. Needs a Release build in
-# build/run (scripts/run.sh makes one) and the packages xvfb, x11-apps and imagemagick.
+# build/release (scripts/run.sh makes one) and the packages xvfb, x11-apps and imagemagick.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$root/build/run}" && pwd)"
+build="$(cd "${1:-$root/build/release}" && pwd)"
 work="$(mktemp -d)"
 display=":97"
 robot_port=4310

@@ -1,17 +1,17 @@
-// Running the event loop of the benchmark's thread the way the console runs it: blocked in the
-// event dispatcher while nothing is due, not spinning.
+// Forwarding header: the benchmarks' names for the shared event-loop waits of
+// harness/event_wait.h.
 #pragma once
 
-#include <chrono>
-#include <functional>
+#include "harness/event_wait.h"
 
 namespace torvane::bench {
 
-// Runs a real event loop until `done` holds (checked every few milliseconds) or `limit` runs
-// out; returns done().
-bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+inline bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return harness::WaitUntil(done, limit);
+}
 
-// Runs a real event loop for `period`.
-void RunEventsFor(std::chrono::milliseconds period);
+inline void RunEventsFor(std::chrono::milliseconds period) {
+    harness::ProcessEventsFor(period);
+}
 
 } // namespace torvane::bench

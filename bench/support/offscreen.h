@@ -1,14 +1,10 @@
-// Window benchmarks run without a display unless the caller chose a platform.
+// Forwarding header: the benchmarks' name for harness/offscreen.h.
 #pragma once
 
-#include <QtGlobal>
+#include "harness/offscreen.h"
 
 namespace torvane::bench {
 
-// Call before the QApplication is built.
-inline void UseOffscreenUnlessChosen() {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
+using harness::UseOffscreenUnlessChosen;
 
 } // namespace torvane::bench

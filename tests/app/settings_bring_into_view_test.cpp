@@ -55,8 +55,7 @@ const ViewRow kViewRows[] = {
     // A window of no size still needs one pixel on the screen, not a place on its edge.
     {"NoSizeOffScreenMovedIn", {900, 100}, {0, 0}, {799, 100}},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, SettingsBringIntoView, ::testing::ValuesIn(kViewRows),
-                         RowName<ViewRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsBringIntoView, ::testing::ValuesIn(kViewRows), RowName());
 
 } // namespace
 } // namespace torvane

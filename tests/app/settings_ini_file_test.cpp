@@ -61,7 +61,7 @@ const LookupRow kLookupRows[] = {
      "Gr\xC3\xBC\xC3\x9F"},
     {"DeleteCharacterNotTrimmed", "[Main]\r\nk=v\x7F\r\n", "Main", "k", "v\x7F"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, IniLookup, ::testing::ValuesIn(kLookupRows), RowName<LookupRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, IniLookup, ::testing::ValuesIn(kLookupRows), RowName());
 
 // --- Writing back what was read ---------------------------------------------------------
 
@@ -95,7 +95,7 @@ const RewriteRow kRewriteRows[] = {
     {"ByteOrderMarkRestored", "\xEF\xBB\xBF[A]\na=1\n", "\xEF\xBB\xBF[A]\r\na=1\r\n"},
     {"ByteOrderMarkOfEmptyFileKept", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, IniRewrite, ::testing::ValuesIn(kRewriteRows), RowName<RewriteRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, IniRewrite, ::testing::ValuesIn(kRewriteRows), RowName());
 
 // --- Storing a value ----------------------------------------------------------------------
 
@@ -134,8 +134,7 @@ const SetValueRow kSetValueRows[] = {
     {"KeyBeforeFirstSectionUntouched", "k=1\r\n[Main]\r\n", "k", "v", "k=1\r\n[Main]\r\nk=v\r\n"},
     {"ByteOrderMarkKept", "\xEF\xBB\xBF[Main]\r\n", "k", "v", "\xEF\xBB\xBF[Main]\r\nk=v\r\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, IniSetValue, ::testing::ValuesIn(kSetValueRows),
-                         RowName<SetValueRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, IniSetValue, ::testing::ValuesIn(kSetValueRows), RowName());
 
 // --- Trimming -----------------------------------------------------------------------------
 
@@ -158,7 +157,7 @@ const TrimRow kTrimRows[] = {
     {"HighBytesKept", "\xA0x\xA0", "\xA0x\xA0"},
     {"SymbolAfterSpaceKept", "!x!", "!x!"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, TrimControlsRows, ::testing::ValuesIn(kTrimRows), RowName<TrimRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, TrimControlsRows, ::testing::ValuesIn(kTrimRows), RowName());
 
 } // namespace
 } // namespace torvane

@@ -113,8 +113,7 @@ const RestoreRow kRestoreRows[] = {
     {"OtherSectionIgnored", "[Other]\r\nEditSendChannel_Text=N\r\n", {}},
     {"UnlistedControlUntouched", "[Main]\r\nEditM0SetAcc_Text=5\r\n", {}},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, SettingsRestore, ::testing::ValuesIn(kRestoreRows),
-                         RowName<RestoreRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsRestore, ::testing::ValuesIn(kRestoreRows), RowName());
 
 // --- Check boxes: the same result whatever state the box had before ------------------------
 

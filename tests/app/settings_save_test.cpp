@@ -91,7 +91,7 @@ const ListRow kListRows[] = {
     {"NothingToStoreCreatesNoFile", "EditNone.Text;;", std::nullopt},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsPropertyList, ::testing::ValuesIn(kListRows),
-                         RowName<ListRow>);
+                         RowName());
 
 // --- A save over an existing file, after the restore at start and the operator's edits ----
 
@@ -171,7 +171,7 @@ const SaveRow kSaveRows[] = {
      "[Main]\r\nFMain_Top=100\r\n" + DesignLinesExcept({"FMain_Top"})},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsSaveOverFile, ::testing::ValuesIn(kSaveRows),
-                         RowName<SaveRow>);
+                         RowName());
 
 // --- Saves that cannot write: the old file stays whole ------------------------------------
 
@@ -271,7 +271,7 @@ const FailureRow kFailureRows[] = {
     {"FileIsFolder", Fault::FileIsFolder},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsSaveFailure, ::testing::ValuesIn(kFailureRows),
-                         RowName<FailureRow>);
+                         RowName());
 
 // --- Save, then restore into a new window ---------------------------------------------------
 

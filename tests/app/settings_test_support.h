@@ -1,9 +1,12 @@
-// Shared by the settings tests: table rows named in test listings, and a stand-in for the
-// console window with the stored controls (and one that is not stored), named as in the real
-// window and holding its design values.
+// Shared by the settings tests: a stand-in for the console window with the stored controls
+// (and one that is not stored), named as in the real window and holding its design values;
+// with the design config.ini and the named table rows of tests/support.
 #pragma once
 
 #include "app/ini_prop_storage.h"
+
+#include "test_support/config_file.h"
+#include "test_support/row_name.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,32 +14,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <concepts>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
 #include <map>
-#include <optional>
-#include <ostream>
 #include <string>
-#include <string_view>
-#include <utility>
 
 namespace torvane::testing {
-
-// A table row: a struct whose first member is its `name`.
-template <class Row>
-concept NamedRow = std::same_as<std::remove_cvref_t<decltype(Row::name)>, std::string>;
-
-template <NamedRow Row> std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
-
-// Rows print as their names, not as bytes, in test output.
-template <NamedRow Row> void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class FakeMainWindow : public QWidget {
 public:
@@ -143,84 +124,6 @@ inline WindowState With(WindowState state, const WindowState& changes) {
     for (const auto& [name, value] : changes)
         state.at(name) = value;
     return state;
-}
-
-// The key lines a save of the design values writes, in order.
-inline constexpr std::pair<std::string_view, std::string_view> kDesignKeys[] = {
-    {"CBAutoOpen_Checked", "0"},
-    {"CBComBlinkMute_Checked", "0"},
-    {"EditSerialName_Text", R"(\\.\COM10)"},
-    {"FMain_Height", "510"},
-    {"FMain_Left", "497"},
-    {"PageControl_ActivePage", "TabData"},
-    {"FMain_Top", "137"},
-    {"FMain_Width", "729"},
-    {"EditBatVoltageConv_Text", "0.003902912621359"},
-    {"EditBatVoltageTresh_Text", "10.0"},
-    {"EditSendChannel_Text", "M"},
-    {"EditSendRaw_Text", "R0000"},
-    {"EditSendValue_Text", "12"},
-    {"EditUDPIP_Text", "192.168.1.79"},
-    {"EditUDPPort_Text", "9632"},
-    {"EditUDPSendPort_Text", "4210"},
-};
-
-// The design key lines without those of `keys`, each ended by CR LF.
-inline std::string DesignLinesExcept(std::initializer_list<std::string_view> keys) {
-    std::string lines;
-    for (const auto& [key, value] : kDesignKeys) {
-        if (std::find(keys.begin(), keys.end(), key) == keys.end())
-            lines.append(key).append("=").append(value).append("\r\n");
-    }
-    return lines;
-}
-
-// The design key lines with the values of `changes` in place of the design values.
-inline std::string
-DesignLinesWith(std::initializer_list<std::pair<std::string_view, std::string_view>> changes) {
-    std::string lines;
-    for (auto [key, value] : kDesignKeys) {
-        for (const auto& [changedKey, changedValue] : changes) {
-            if (changedKey == key)
-                value = changedValue;
-        }
-        lines.append(key).append("=").append(value).append("\r\n");
-    }
-    return lines;
-}
-
-// The whole file a first save of the design values writes, byte for byte.
-inline constexpr std::string_view kDesignConfigFile =
-    "[Main]\r\n"
-    "CBAutoOpen_Checked=0\r\n"
-    "CBComBlinkMute_Checked=0\r\n"
-    "EditSerialName_Text=\\\\.\\COM10\r\n"
-    "FMain_Height=510\r\n"
-    "FMain_Left=497\r\n"
-    "PageControl_ActivePage=TabData\r\n"
-    "FMain_Top=137\r\n"
-    "FMain_Width=729\r\n"
-    "EditBatVoltageConv_Text=0.003902912621359\r\n"
-    "EditBatVoltageTresh_Text=10.0\r\n"
-    "EditSendChannel_Text=M\r\n"
-    "EditSendRaw_Text=R0000\r\n"
-    "EditSendValue_Text=12\r\n"
-    "EditUDPIP_Text=192.168.1.79\r\n"
-    "EditUDPPort_Text=9632\r\n"
-    "EditUDPSendPort_Text=4210\r\n";
-
-inline constexpr const char* kIniName = "config.ini";
-
-inline void WriteConfig(std::string_view bytes) {
-    std::ofstream(kIniName, std::ios::binary) << bytes;
-}
-
-// The bytes of config.ini, or nullopt when there is no such file.
-inline std::optional<std::string> ReadConfig() {
-    std::ifstream in(kIniName, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace torvane::testing

@@ -1,6 +1,7 @@
 // Traffic log: how chunks join, how bytes show, and the 1000-row bound counted in displayed rows.
 #include "app/traffic_log.h"
 
+#include "test_support/row_name.h"
 #include "traffic_log_samples.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ using namespace std::string_view_literals;
 using testing::Chunked;
 using testing::Frames;
 using testing::Lines;
+using testing::RowName;
 
 constexpr int kDesignWidth = 370;
 constexpr int kDesignHeight = 303;
@@ -90,11 +92,6 @@ protected:
     QPlainTextEdit view_;
 };
 
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& row) {
-    return row.param.name;
-}
-
 TEST_F(TrafficLogTest, PreparedViewHoldsOneLineMemoDebug) {
     EXPECT_EQ(Text(), "MemoDebug\n");
     EXPECT_EQ(CheckedRowCount(), 1);
@@ -152,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"LfCrIsTwo", {"a\n\rb"sv}, u"a\n\nb"},
         JoinCase{"CrCrLfIsTwo", {"a\r\r\nb"sv}, u"a\n\nb"},
         JoinCase{"OnlyLineBreaks", {"\r\n"sv, "\r\n"sv}, u"\n\n"}),
-    CaseName<JoinCase>);
+    RowName());
 
 struct ByteCase {
     const char* name;
@@ -181,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteCase{"C1Controls", "\x80\x85\x9f"sv, u"\ufffd\ufffd\ufffd"},
                       ByteCase{"Latin1Letters", "\xe9\xfc\xa0\xff"sv, u"\u00e9\u00fc\u00a0\u00ff"},
                       ByteCase{"InvalidUtf8", "\xc3("sv, u"\u00c3("}),
-    CaseName<ByteCase>);
+    RowName());
 
 TEST_F(TrafficLogTest, EveryByteOtherThanALineBreakIsOneCharacterOnTheSameLine) {
     std::string all;

@@ -6,7 +6,10 @@
 #include "app/fmain.h"
 #include "ui_fmain.h"
 
-#include "event_wait.h"
+#include "harness/dialog_recorder.h"
+#include "harness/robot_socket.h"
+#include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>
@@ -23,63 +26,10 @@ namespace torvane::testing {
 
 using namespace std::chrono_literals;
 
-// Names the rows of a parameterised test after their `name` field.
-struct ByRowName {
-    template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
-
-// Records the texts of error dialogs and answers each with OK.
-class DialogRecorder {
-public:
-    DialogRecorder() {
-        SetErrorPresenter([this](const QString& title, const QString& text) {
-            titles.push_back(title);
-            texts.push_back(text);
-            return ErrorChoice::Ok;
-        });
-    }
-    ~DialogRecorder() { SetErrorPresenter(nullptr); }
-    DialogRecorder(const DialogRecorder&) = delete;
-    DialogRecorder& operator=(const DialogRecorder&) = delete;
-
-    // The first line of each dialog: the error message with its final ".".
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> result;
-        for (const QString& text : texts)
-            result.push_back(text.section(QLatin1Char('\n'), 0, 0).toStdString());
-        return result;
-    }
-
-    std::vector<QString> titles;
-    std::vector<QString> texts;
-};
-
-// A loopback socket standing in for the robot.
-class RobotSocket {
-public:
-    RobotSocket() { socket.bind(QHostAddress::LocalHost, 0); }
-    quint16 Port() const { return socket.localPort(); }
-
-    // Waits for the next datagram; empty payload when none came in time.
-    QNetworkDatagram Next(std::chrono::milliseconds timeout = 3000ms) {
-        if (!WaitUntil([this] { return socket.hasPendingDatagrams(); }, timeout))
-            return {};
-        return socket.receiveDatagram();
-    }
-
-    bool NothingWithin(std::chrono::milliseconds time = 200ms) {
-        return !WaitUntil([this] { return socket.hasPendingDatagrams(); }, time);
-    }
-
-    void SendTo(quint16 port, const QByteArray& payload) {
-        socket.writeDatagram(payload, QHostAddress::LocalHost, port);
-    }
-
-    QUdpSocket socket;
-};
+// Shared with the end-to-end tests.
+using ByRowName = RowName;
+using harness::DialogRecorder;
+using harness::RobotSocket;
 
 class WindowTest : public ::testing::Test {
 protected:

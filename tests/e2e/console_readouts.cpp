@@ -1,6 +1,7 @@
 #include "console_readouts.h"
 
-#include "window_fixture.h"
+#include "test_support/event_wait.h"
+#include "ui_fmain.h"
 
 #include <algorithm>
 #include <climits>

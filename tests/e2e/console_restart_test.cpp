@@ -2,11 +2,12 @@
 // telemetry: the settings it starts with are written back when SIGTERM closes it, the keys
 // it was not given are added, and a second run writes the very same file again.
 #include "e2e_support.h"
-#include "settings_test_support.h"
-#include "window_fixture.h"
+#include "test_support/config_file.h"
+#include "test_support/event_wait.h"
 
 #include <QDir>
 #include <QUdpSocket>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>

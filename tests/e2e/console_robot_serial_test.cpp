@@ -3,9 +3,13 @@
 // robot on the line (and the UDP target), and Close.
 #include "console_readouts.h"
 #include "e2e_support.h"
-#include "window_fixture.h"
+#include "harness/dialog_recorder.h"
+#include "harness/robot_socket.h"
+#include "test_support/event_wait.h"
 
+#include "app/fmain.h"
 #include "app/lamp.h"
+#include "ui_fmain.h"
 
 #include <QDir>
 
@@ -14,6 +18,9 @@
 
 namespace torvane::testing {
 namespace {
+
+using harness::DialogRecorder;
+using harness::RobotSocket;
 
 constexpr std::uint64_t kFramesWatched = 30; // ten telemetry lines
 // Long enough for a dozen telemetry lines to arrive were the port still open.

@@ -3,9 +3,13 @@
 // traffic log.
 #include "console_readouts.h"
 #include "e2e_support.h"
-#include "window_fixture.h"
+#include "harness/dialog_recorder.h"
+#include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 
+#include "app/fmain.h"
 #include "app/lamp.h"
+#include "ui_fmain.h"
 
 #include <QTest>
 
@@ -17,6 +21,9 @@
 
 namespace torvane::testing {
 namespace {
+
+using harness::DialogRecorder;
+using testing::PrintTo;
 
 constexpr int kChangesWatched = 5;
 constexpr std::uint64_t kFramesWatched = 30; // ten telemetry lines
@@ -101,11 +108,6 @@ struct StopRow {
     std::function<void(Ui::TFMain&)> stop;
 };
 
-// Rows print as their names in test listings.
-void PrintTo(const StopRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class GoAndStopTest : public ConsoleRobotUdpTest, public ::testing::WithParamInterface<StopRow> {};
 
 TEST_P(GoAndStopTest, MotorsRampToTheSetPointsAndBackToRest) {
@@ -147,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   ui.EditSendChannel->setFocus();
                                   QTest::keyClick(ui.EditSendChannel, Qt::Key_Escape);
                               }}),
-    ByRowName());
+    RowName());
 
 TEST_F(ConsoleRobotUdpTest, RawDebugLogsTheTelemetryLinesOnlyWhileChecked) {
     const std::string initialLog = "MemoDebug\n";

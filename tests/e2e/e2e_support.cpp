@@ -1,6 +1,6 @@
 #include "e2e_support.h"
 
-#include "window_fixture.h"
+#include "test_support/event_wait.h"
 
 #include <QFile>
 #include <QProcessEnvironment>

@@ -2,7 +2,7 @@
 #include "robot/endpoint.h"
 #include "robot/options.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 namespace torvane::robot {
 namespace {
+
+using torvane::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndpointCase{"Ipv6", "[::1]:9632", std::nullopt},
                       EndpointCase{"SignedPort", "127.0.0.1:+9632", std::nullopt},
                       EndpointCase{"TrailingSpace", "127.0.0.1:9632 ", std::nullopt}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 ParsedOptions Parse(const QStringList& arguments) {
     return ParseRobotOptions(QStringList{QStringLiteral("torvane-robot")} + arguments);
@@ -141,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"SeedTooLarge", {"--seed", "4294967296"}, "--seed"},
                       RefusalCase{"EmptyLink", {"--pty-link", ""}, "--pty-link"},
                       RefusalCase{"NoLinkLeft", {"--no-udp"}, "--no-udp"}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 } // namespace
 } // namespace torvane::robot

@@ -2,7 +2,7 @@
 // and a message end drops what is left of an incomplete frame.
 #include "robot/frame_reader.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 namespace torvane::robot {
 namespace {
+
+using torvane::testing::PrintTo;
 
 struct ReadCase {
     std::string name;
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NegativeValue", {"MFFFFFA24"}, {{'M', -1500}}},
         ReadCase{"RawTextThenFrameInSameStreamLosesIt", {"R0000", "S006405DC"}, {}},
         ReadCase{"NothingFromText", {"hello world"}, {}}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 TEST(FrameReader, MessageEndDropsAnIncompleteFrame) {
     // Guards against raw text such as "R0000" swallowing the next datagram's command.

@@ -1,7 +1,7 @@
 // The robot's log lines: received bytes shown readably, and what each frame meant.
 #include "robot/message_log.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 namespace torvane::robot {
 namespace {
+
+using torvane::testing::PrintTo;
 
 struct QuoteCase {
     std::string name;
@@ -32,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{"ControlAndHighBytes", std::string("\x00\x1F\x7F\x80\xFF", 5),
                                 R"("\x00\x1F\x7F\x80\xFF")"},
                       QuoteCase{"Utf8IsShownAsBytes", "\xC3\xA9", R"("\xC3\xA9")"}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 struct FrameCase {
     std::string name;
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"NoSuchMotor", {'S', 0x026405DC}, "motor 2: no such motor, ignored"},
         FrameCase{"OtherChannel", {'M', 12}, "channel M value 12: no effect"},
         FrameCase{"NegativeValue", {'v', -1}, "channel v value -1: no effect"}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 struct MessageCase {
     std::string name;
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{'M', 1}},
             Remainder::kFrameUnderWay,
             R"(udp 127.0.0.1:9632 "xyz" -> channel M value 1: no effect; frame under way)"}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 } // namespace
 } // namespace torvane::robot

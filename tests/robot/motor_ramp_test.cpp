@@ -1,7 +1,7 @@
 // The motor ramp stepped by hand: rate set by the acceleration, no overshoot, either sign.
 #include "robot/motor_ramp.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 namespace torvane::robot {
 namespace {
+
+using torvane::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RampCase{"FullScaleTarget", 0, 32767, 255, 1s, 2550},
                       RampCase{"FullScaleNegativeTarget", 0, -32768, 255, 20s, -32768},
                       RampCase{"NoTimeNoChange", 300, 1500, 255, 0ms, 300}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 struct StepCase {
     std::string name;
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Ticks, MotorRampSteps,
                                            StepCase{"FiftyMilliseconds", 50ms},
                                            StepCase{"ThirdOfASecond", 333ms},
                                            StepCase{"TenSeconds", 10s}),
-                         testing::RowName());
+                         torvane::testing::RowName());
 
 TEST(MotorRamp, NewSetPointContinuesFromPresentSpeed) {
     MotorRamp ramp;

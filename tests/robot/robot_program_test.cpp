@@ -1,9 +1,8 @@
 // The torvane-robot program itself, started as a process: help, refusals, a taken port,
 // and a clean exit on SIGTERM and SIGINT.
 #include "telemetry_recorder.h"
-#include "wait_for.h"
-
-#include "row_name.h"
+#include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 
 #include <QDir>
 #include <QNetworkDatagram>
@@ -19,10 +18,12 @@
 namespace torvane::robot {
 namespace {
 
-using testing::kLinkTimeout;
-using testing::WaitFor;
+using torvane::testing::PrintTo;
 
-constexpr int kTimeoutMs = static_cast<int>(std::chrono::milliseconds(kLinkTimeout).count());
+using torvane::testing::kWaitLimit;
+using torvane::testing::WaitUntil;
+
+constexpr int kTimeoutMs = static_cast<int>(kWaitLimit.count());
 
 // Runs the program to its end; stdout and stderr kept apart.
 struct Finished {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadRate", {"--rate", "0"}, "--rate"},
                       UsageCase{"HostNameForConsole", {"--console", "localhost:9632"}, "--console"},
                       UsageCase{"NoLink", {"--no-udp"}, "--pty"}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 TEST(RobotProgram, APortAlreadyTakenEndsItWithAClearMessage) {
     QUdpSocket holder;
@@ -115,7 +116,7 @@ TEST_P(RobotProgramStop, EndsCleanlyAndRemovesTheLink) {
     ASSERT_TRUE(robot.waitForStarted(kTimeoutMs));
 
     testing::TelemetryRecorder recorder;
-    const bool running = WaitFor([&] {
+    const bool running = WaitUntil([&] {
         while (console.hasPendingDatagrams())
             recorder.Feed(console.receiveDatagram().data().toStdString());
         return !recorder.Empty() && std::filesystem::is_symlink(link.toStdString());
@@ -145,7 +146,7 @@ TEST_P(RobotProgramStop, EndsCleanlyAndRemovesTheLink) {
 INSTANTIATE_TEST_SUITE_P(Signals, RobotProgramStop,
                          ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
                                            SignalCase{"SIGINT", SIGINT}),
-                         testing::RowName());
+                         torvane::testing::RowName());
 
 } // namespace
 } // namespace torvane::robot

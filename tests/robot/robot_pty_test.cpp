@@ -4,7 +4,7 @@
 #include "robot/robot_node.h"
 
 #include "telemetry_recorder.h"
-#include "wait_for.h"
+#include "test_support/event_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,7 @@
 namespace torvane::robot {
 namespace {
 
-using testing::WaitFor;
+using torvane::testing::WaitUntil;
 
 // The terminal side as a program such as the console opens it.
 class Terminal {
@@ -120,18 +120,19 @@ TEST(PtyLink, BytesPassBothWaysUnchanged) {
     ASSERT_TRUE(terminal.IsOpen());
 
     QByteArray received;
-    QObject::connect(&pty, &PtyLink::BytesReceived,
+    QObject::connect(&pty, &PtyLink::BytesReceived, &pty,
                      [&](const QByteArray& bytes) { received += bytes; });
     // Raw mode: no echo back to the robot, no CR/LF translation either way.
     const std::string command = "S006405DC\r\nR0000\n";
     ASSERT_TRUE(terminal.Write(command));
-    ASSERT_TRUE(WaitFor([&] { return received.size() >= static_cast<qsizetype>(command.size()); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return received.size() >= static_cast<qsizetype>(command.size()); }));
     EXPECT_EQ(received.toStdString(), command);
 
     const std::string telemetry = "V00000C6CM00000000N00000000\r\n";
     pty.Send(QByteArray::fromStdString(telemetry));
     std::string read;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         read += terminal.ReadAvailable();
         return read.size() >= telemetry.size();
     }));
@@ -151,12 +152,12 @@ TEST(PtyLink, UnreadOutputIsDroppedRatherThanPiledUp) {
         pty.Send(QByteArray::fromStdString(line));
         // The kernel hands written bytes to the terminal a moment later, as it would
         // between two telemetry ticks.
-        ASSERT_TRUE(WaitFor([&] { return terminal.Unread() != before; })) << "line " << i;
+        ASSERT_TRUE(WaitUntil([&] { return terminal.Unread() != before; })) << "line " << i;
     }
     pty.Send("LAST\r\n");
 
     std::string backlog;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         backlog += terminal.ReadAvailable();
         return backlog.ends_with("LAST\r\n");
     })) << "the newest output was lost";
@@ -171,7 +172,8 @@ TEST(RobotPty, CommandsFromTheTerminalMoveTheMotors) {
     options.ptyLink = InCwd("robot-tty");
     auto robot = std::make_unique<RobotNode>(options);
     QStringList log;
-    QObject::connect(robot.get(), &RobotNode::LogLine, [&](const QString& line) { log << line; });
+    QObject::connect(robot.get(), &RobotNode::LogLine, robot.get(),
+                     [&](const QString& line) { log << line; });
     ASSERT_EQ(robot->Start(), QString());
     EXPECT_EQ(robot->UdpPort(), 0);
 
@@ -179,11 +181,11 @@ TEST(RobotPty, CommandsFromTheTerminalMoveTheMotors) {
     ASSERT_TRUE(terminal.IsOpen());
     // Written in two pieces: a terminal is a stream and the frame must survive the cut.
     ASSERT_TRUE(terminal.Write("S006405DCS0164"));
-    ASSERT_TRUE(WaitFor([&] { return !log.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !log.isEmpty(); }));
     ASSERT_TRUE(terminal.Write("05DC\r\n"));
 
     testing::TelemetryRecorder recorder;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         recorder.Feed(terminal.ReadAvailable());
         return !recorder.Empty() && recorder.Last().motor0 == 1500 &&
                recorder.Last().motor1 == 1500;
@@ -212,7 +214,7 @@ TEST(RobotPty, UdpAndTerminalTogether) {
     ASSERT_TRUE(terminal.Write("S00FF03E8"));
     testing::TelemetryRecorder byTerminal;
     testing::TelemetryRecorder byUdp;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         byTerminal.Feed(terminal.ReadAvailable());
         while (console.hasPendingDatagrams())
             byUdp.Feed(console.receiveDatagram().data().toStdString());

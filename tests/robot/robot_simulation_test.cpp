@@ -6,7 +6,7 @@
 
 #include "channels/messages.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 
 namespace torvane::robot {
 namespace {
+
+using torvane::testing::PrintTo;
 
 using namespace std::chrono_literals;
 using Clock = RobotSimulation::Clock;
@@ -58,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"MostPositive", 0x01017FFF, {1, 1, 32767}},
                       DecodeCase{
                           "HighMotorIndex", static_cast<std::int32_t>(0xFF0105DC), {255, 1, 1500}}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 struct CommandCase {
     std::string name;
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"LowerCaseChannelIsAnotherChannel", "s006405DC", 0, 0, 0, 0, 0},
         CommandCase{"ShortFrame", "S006405D", 0, 0, 0, 0, 0},
         CommandCase{"LowerCaseDigitsAbandonTheFrame", "S0064f5dc", 0, 0, 0, 0, 0}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 TEST(RobotSimulation, StartsAtRestWithAChargedBattery) {
     const RobotSimulation robot(1, kStart);

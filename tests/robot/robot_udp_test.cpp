@@ -3,7 +3,7 @@
 #include "robot/robot_node.h"
 
 #include "telemetry_recorder.h"
-#include "wait_for.h"
+#include "test_support/event_wait.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -15,7 +15,7 @@
 namespace torvane::robot {
 namespace {
 
-using testing::WaitFor;
+using torvane::testing::WaitUntil;
 
 constexpr std::size_t kTelemetryLineBytes = 3 * 9 + 2;
 
@@ -52,7 +52,7 @@ protected:
     // Starts the robot; the test stops at the first failed assertion.
     void Start() {
         robot_ = std::make_unique<RobotNode>(options_);
-        QObject::connect(robot_.get(), &RobotNode::LogLine,
+        QObject::connect(robot_.get(), &RobotNode::LogLine, robot_.get(),
                          [this](const QString& line) { log_.append(line); });
         const QString error = robot_->Start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -65,7 +65,7 @@ protected:
 
     // Reads datagrams arriving at `peer` into `recorder` until `done` or the timeout.
     template <class Done> bool Record(Peer& peer, testing::TelemetryRecorder& recorder, Done done) {
-        return WaitFor([&] {
+        return WaitUntil([&] {
             for (const QNetworkDatagram& datagram : peer.Take()) {
                 EXPECT_EQ(datagram.senderPort(), robot_->UdpPort());
                 EXPECT_EQ(static_cast<std::size_t>(datagram.data().size()), kTelemetryLineBytes)
@@ -144,7 +144,7 @@ TEST_F(RobotUdp, EachDatagramIsReadOnItsOwn) {
     // A frame cut over two datagrams is not joined: the console sends messages whole.
     SendToRobot(console_, "S0001");
     SendToRobot(console_, "0001");
-    ASSERT_TRUE(WaitFor([&] { return log_.size() >= 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return log_.size() >= 4; }));
 
     const QString from = QStringLiteral("udp ") + EndpointText(console_.Address());
     EXPECT_EQ(log_.value(0), from + R"( "R0000" -> incomplete frame dropped)");
@@ -162,7 +162,7 @@ TEST_F(RobotUdp, ANewSenderIsLoggedOnce) {
     ASSERT_TRUE(commander.Bound());
     SendToRobot(commander, "M0000000C");
     SendToRobot(commander, "V000005DC");
-    ASSERT_TRUE(WaitFor([&] { return log_.size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return log_.size() >= 3; }));
     const QString from = EndpointText(commander.Address());
     EXPECT_EQ(log_.value(0), "udp " + from + R"( "M0000000C" -> channel M value 12: no effect)");
     EXPECT_EQ(log_.value(1), "telemetry now goes to " + from);

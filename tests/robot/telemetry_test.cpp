@@ -3,7 +3,7 @@
 
 #include "telemetry_recorder.h"
 
-#include "row_name.h"
+#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 namespace torvane::robot {
 namespace {
+
+using torvane::testing::PrintTo;
 
 struct LineCase {
     std::string name;
@@ -39,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Driving", {3165, 1500, 1500}, "V00000C5DM000005DCN000005DC\r\n"},
         LineCase{"Reversing", {3100, -1500, -1}, "V00000C1CMFFFFFA24NFFFFFFFF\r\n"},
         LineCase{"Extremes", {2147483647, -32768, 32767}, "V7FFFFFFFMFFFF8000N00007FFF\r\n"}),
-    testing::RowName());
+    torvane::testing::RowName());
 
 TEST(TelemetryLine, LinesBackToBackReadAsSeparateSamples) {
     const std::string text = TelemetryLine({3180, 1, 2}) + TelemetryLine({3179, 3, 4});

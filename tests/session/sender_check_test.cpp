@@ -1,6 +1,8 @@
 // Which senders the console decodes, by the "UDP Send IP" text.
 #include "session/sender_check.h"
 
+#include "test_support/row_name.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -31,20 +33,20 @@ TEST_P(RequiredSenderTest, OnlyADottedUnicastTargetNamesTheSender) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, RequiredSenderTest,
-    ::testing::Values(SenderRow{"Robot", "192.168.1.79", "192.168.1.79"},
-                      SenderRow{"Loopback", "127.0.0.1", "127.0.0.1"},
-                      SenderRow{"ShortFormIsAHostName", "127.1", nullptr},
-                      SenderRow{"BlankIsAHostName", " 10.0.0.1", nullptr},
-                      SenderRow{"OutOfRangeIsAHostName", "300.1.1.1", nullptr},
-                      SenderRow{"ColonTyped", "1.2.3.4:99", nullptr},
-                      SenderRow{"HostName", "robot.local", nullptr},
-                      SenderRow{"Any", "0.0.0.0", nullptr},
-                      SenderRow{"Broadcast", "255.255.255.255", nullptr},
-                      SenderRow{"LocalSubnetBroadcast", "192.168.1.255", nullptr},
-                      SenderRow{"Multicast", "224.0.0.1", nullptr}),
-    [](const ::testing::TestParamInfo<SenderRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, RequiredSenderTest,
+                         ::testing::Values(SenderRow{"Robot", "192.168.1.79", "192.168.1.79"},
+                                           SenderRow{"Loopback", "127.0.0.1", "127.0.0.1"},
+                                           SenderRow{"ShortFormIsAHostName", "127.1", nullptr},
+                                           SenderRow{"BlankIsAHostName", " 10.0.0.1", nullptr},
+                                           SenderRow{"OutOfRangeIsAHostName", "300.1.1.1", nullptr},
+                                           SenderRow{"ColonTyped", "1.2.3.4:99", nullptr},
+                                           SenderRow{"HostName", "robot.local", nullptr},
+                                           SenderRow{"Any", "0.0.0.0", nullptr},
+                                           SenderRow{"Broadcast", "255.255.255.255", nullptr},
+                                           SenderRow{"LocalSubnetBroadcast", "192.168.1.255",
+                                                     nullptr},
+                                           SenderRow{"Multicast", "224.0.0.1", nullptr}),
+                         RowName());
 
 } // namespace
 } // namespace torvane::testing

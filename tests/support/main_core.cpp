@@ -1,5 +1,5 @@
 // Test entry for tests that need no Qt.
-#include "temp_cwd.h"
+#include "test_support/temp_cwd.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

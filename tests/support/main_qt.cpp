@@ -1,12 +1,13 @@
 // Test entry for tests that need a QApplication; widgets render offscreen unless the
 // caller chose a platform.
-#include "temp_cwd.h"
+#include "test_support/temp_cwd.h"
+
+#include "harness/offscreen.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    torvane::harness::UseOffscreenUnlessChosen();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     QApplication app(argc, argv);

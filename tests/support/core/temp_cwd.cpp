@@ -1,4 +1,4 @@
-#include "temp_cwd.h"
+#include "test_support/temp_cwd.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,19 +1,17 @@
-#include "support/event_wait.h"
+#include "harness/event_wait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
-namespace torvane::bench {
-
-using namespace std::chrono_literals;
+namespace torvane::harness {
 
 namespace {
-// Often enough to end a measurement promptly, rare enough to cost the loop nothing.
+// Often enough to see a change promptly, rare enough to cost the loop nothing.
 constexpr std::chrono::milliseconds kCheckInterval = 2ms;
 } // namespace
 
-bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     if (done())
         return true;
     QEventLoop loop;
@@ -30,10 +28,10 @@ bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds
     return done();
 }
 
-void RunEventsFor(std::chrono::milliseconds period) {
+void ProcessEventsFor(std::chrono::milliseconds period) {
     QEventLoop loop;
     QTimer::singleShot(period, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-} // namespace torvane::bench
+} // namespace torvane::harness

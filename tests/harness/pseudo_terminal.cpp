@@ -1,17 +1,17 @@
-#include "serial_pty.h"
-
-#include <gtest/gtest.h>
+#include "harness/pseudo_terminal.h"
 
 #include <QDeadlineTimer>
 
 #include <cerrno>
+#include <stdexcept>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-namespace torvane::testing {
+namespace torvane::harness {
 
 namespace {
 
@@ -28,16 +28,16 @@ PseudoTerminal::PseudoTerminal() {
     char name[256] = {};
     termios raw{};
     ::cfmakeraw(&raw);
-    if (::openpty(&master_, &slave, name, &raw, nullptr) != 0) {
-        ADD_FAILURE() << "openpty failed: errno " << errno;
-        return;
-    }
+    if (::openpty(&master_, &slave, name, &raw, nullptr) != 0)
+        throw std::runtime_error("openpty failed: errno " + std::to_string(errno));
     ::close(slave);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     path_ = QString::fromLocal8Bit(name);
 }
 
-PseudoTerminal::~PseudoTerminal() { CloseMaster(); }
+PseudoTerminal::~PseudoTerminal() {
+    CloseMaster();
+}
 
 void PseudoTerminal::CloseMaster() {
     if (master_ >= 0)
@@ -50,15 +50,21 @@ std::size_t PseudoTerminal::WriteSome(std::string_view bytes) {
     return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
-void PseudoTerminal::Write(std::string_view bytes) {
-    const QDeadlineTimer deadline(kArrivalLimit);
+bool PseudoTerminal::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
-        bytes.remove_prefix(WriteSome(bytes));
-        if (!bytes.empty() && !WaitFor(master_, POLLOUT, deadline)) {
-            ADD_FAILURE() << "the line took no more bytes; " << bytes.size() << " left";
-            return;
+        const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
         }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN)
+            return false;
+        if (!WaitFor(master_, POLLOUT, QDeadlineTimer(kStallLimit)))
+            return false;
     }
+    return true;
 }
 
 std::string PseudoTerminal::Read(std::size_t count, std::chrono::milliseconds limit) {
@@ -79,4 +85,4 @@ std::string PseudoTerminal::ReadFor(std::chrono::milliseconds period) {
     return Read(static_cast<std::size_t>(-1), period);
 }
 
-} // namespace torvane::testing
+} // namespace torvane::harness
