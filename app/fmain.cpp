@@ -9,6 +9,7 @@
 #include "app/window_look.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
+#include "text/utf8.h"
 #include "ui_fmain.h"
 
 #include <QCloseEvent>
@@ -24,8 +25,6 @@ namespace {
 constexpr std::int32_t kDefaultListenPort = 9632;
 constexpr std::uint32_t kHighestPort = 65535;
 constexpr std::int32_t kDefaultAcceleration = 100;
-
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 QString Readout(std::int32_t value) { return QString::fromStdString(DecimalText(value)); }
 

@@ -1,7 +1,7 @@
 // Program entry of the console: one window, no command-line options of its own.
 #include "app/app_icon.h"
 #include "app/fmain.h"
-#include "links/quit_signals.h"
+#include "platform/quit_signals.h"
 
 #include <QApplication>
 

@@ -4,12 +4,12 @@
 // count sent over the time until the last frame's value shows; the final readouts are checked.
 // Beside it, in the same run, TChannels::Feed alone on the same bytes in the same chunk sizes.
 #include "support/bench_window.h"
-#include "support/event_wait.h"
+#include "harness/event_wait.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
 #include "support/loopback_sender.h"
-#include "support/offscreen.h"
-#include "support/pseudo_terminal.h"
+#include "harness/offscreen.h"
+#include "harness/pseudo_terminal.h"
 #include "support/stats.h"
 
 #include "channels/channels.h"
@@ -93,10 +93,10 @@ double FeedFramesPerSecond(std::string_view bytes, std::size_t chunk, std::uint6
 }
 
 WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
-    torvane::bench::PseudoTerminal line;
+    torvane::harness::PseudoTerminal line;
     torvane::bench::BenchWindow window;
     auto& controls = window.Controls();
-    controls.EditSerialName->setText(line.SlavePath());
+    controls.EditSerialName->setText(line.Path());
     controls.BOpenSerial->click();
     WindowResult result;
     if (!window.Window().Session().SerialOpen()) {
@@ -108,8 +108,10 @@ WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
 
     const FinalReadouts final(kSerialFrames);
     Clock::time_point shown{};
-    QObject::connect(controls.EditM0Speed, &QLineEdit::textChanged, [&] { ++result.readoutUpdates; });
-    QObject::connect(controls.EditBatVoltageRaw, &QLineEdit::textChanged, [&](const QString& text) {
+    QObject::connect(controls.EditM0Speed, &QLineEdit::textChanged, controls.EditM0Speed,
+                     [&] { ++result.readoutUpdates; });
+    QObject::connect(controls.EditBatVoltageRaw, &QLineEdit::textChanged, controls.EditBatVoltageRaw,
+                     [&](const QString& text) {
         if (text == final.raw)
             shown = Clock::now();
     });
@@ -121,7 +123,7 @@ WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
             if (!line.WriteAll(std::string_view(stream).substr(at, kSerialWriteBytes)))
                 break;
     });
-    torvane::bench::RunEventsUntil([&] { return shown != Clock::time_point{}; }, kRunLimit);
+    torvane::harness::WaitUntil([&] { return shown != Clock::time_point{}; }, kRunLimit);
     writer.join();
     probe.Stop();
     result.framesPerSecond = static_cast<double>(kSerialFrames) / Seconds(shown - start);
@@ -141,7 +143,7 @@ WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& 
     // tells how many datagrams that was.
     std::atomic<std::int64_t> applied{0};
     const std::uint64_t handledBefore = window.Window().FramesHandled();
-    QObject::connect(controls.EditM0Speed, &QLineEdit::textChanged, [&] {
+    QObject::connect(controls.EditM0Speed, &QLineEdit::textChanged, controls.EditM0Speed, [&] {
         ++result.readoutUpdates;
         applied = static_cast<std::int64_t>((window.Window().FramesHandled() - handledBefore) /
                                             kFramesPerDatagram);
@@ -158,10 +160,10 @@ WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& 
     plan.credit = kDatagramCredit;
     const auto start = Clock::now();
     torvane::bench::LoopbackSender sender(plan);
-    torvane::bench::RunEventsUntil([&] { return applied.load() == plan.maxDatagrams; }, kRunLimit);
+    torvane::harness::WaitUntil([&] { return applied.load() == plan.maxDatagrams; }, kRunLimit);
     const auto end = Clock::now();
     probe.Stop();
-    torvane::bench::RunEventsUntil([&] { return sender.Finished(); }, kRunLimit);
+    torvane::harness::WaitUntil([&] { return sender.Finished(); }, kRunLimit);
 
     result.lostDatagrams = sender.Sent() - applied.load();
     result.framesPerSecond = static_cast<double>(applied.load() * static_cast<std::int64_t>(kFramesPerDatagram)) /
@@ -184,7 +186,7 @@ void PrintRow(const char* path, double rate, double feedRate, const WindowResult
 } // namespace
 
 int main(int argc, char* argv[]) {
-    torvane::bench::UseOffscreenUnlessChosen();
+    torvane::harness::UseOffscreenUnlessChosen();
     QApplication application(argc, argv);
 
     const std::string serialStream = torvane::bench::FrameStream(0, kSerialFrames);

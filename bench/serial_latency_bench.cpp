@@ -5,10 +5,10 @@
 // it counts as shown when that later frame shows. Beside it, in the same run and the same way, a
 // bare QSerialPort in the same thread that only reads the line.
 #include "support/bench_window.h"
-#include "support/event_wait.h"
+#include "harness/event_wait.h"
 #include "support/frame_text.h"
-#include "support/offscreen.h"
-#include "support/pseudo_terminal.h"
+#include "harness/offscreen.h"
+#include "harness/pseudo_terminal.h"
 #include "support/stats.h"
 
 #include "ui_fmain.h"
@@ -27,7 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using torvane::bench::PseudoTerminal;
+using torvane::harness::PseudoTerminal;
 using torvane::bench::Summary;
 using Clock = std::chrono::steady_clock;
 
@@ -99,7 +99,7 @@ void WriteFrames(PseudoTerminal& line, Timeline& timeline, std::atomic<bool>& do
 void Measure(PseudoTerminal& line, Timeline& timeline) {
     std::atomic<bool> done{false};
     std::thread writer([&] { WriteFrames(line, timeline, done); });
-    torvane::bench::RunEventsUntil([&] { return done.load() && timeline.Seen() == kFrames; },
+    torvane::harness::WaitUntil([&] { return done.load() && timeline.Seen() == kFrames; },
                                    kFramePeriod * kFrames + kTailLimit);
     writer.join();
 }
@@ -109,14 +109,14 @@ Summary MeasureBare(std::int64_t& seen) {
     PseudoTerminal line;
     Timeline timeline;
     QSerialPort port;
-    port.setPortName(line.SlavePath());
+    port.setPortName(line.Path());
     port.setBaudRate(QSerialPort::Baud115200);
     if (!port.open(QIODevice::ReadWrite)) {
-        std::printf("bare QSerialPort: cannot open %s\n", qPrintable(line.SlavePath()));
+        std::printf("bare QSerialPort: cannot open %s\n", qPrintable(line.Path()));
         return {};
     }
     QByteArray pending;
-    QObject::connect(&port, &QSerialPort::readyRead, [&] {
+    QObject::connect(&port, &QSerialPort::readyRead, &port, [&] {
         pending += port.readAll();
         qsizetype end = 0;
         while ((end = pending.indexOf("\r\n")) >= 0) {
@@ -135,17 +135,17 @@ Summary MeasureWindow(std::int64_t& seen, std::size_t& errors) {
     PseudoTerminal line;
     Timeline timeline;
     torvane::bench::BenchWindow window;
-    window.Controls().EditSerialName->setText(line.SlavePath());
+    window.Controls().EditSerialName->setText(line.Path());
     window.Controls().BOpenSerial->click();
     if (!window.Window().Session().SerialOpen()) {
         std::printf("window: the serial port did not open\n");
         errors = window.Errors().size() + 1;
         return {};
     }
-    // The serial decoder starts inside an unfinished frame; a line end closes it.
-    line.WriteAll("\r\n");
-    torvane::bench::RunEventsFor(kSettleTime);
+    window.Window().Session().DropFramesUnderWay();
+    torvane::harness::ProcessEventsFor(kSettleTime);
     QObject::connect(window.Controls().EditM0Speed, &QLineEdit::textChanged,
+                     window.Controls().EditM0Speed,
                      [&](const QString& text) { timeline.NoteShown(text.toLongLong()); });
     Measure(line, timeline);
     seen = timeline.Seen();
@@ -162,7 +162,7 @@ void PrintRow(const char* receiver, std::int64_t seen, const Summary& s, const S
 } // namespace
 
 int main(int argc, char* argv[]) {
-    torvane::bench::UseOffscreenUnlessChosen();
+    torvane::harness::UseOffscreenUnlessChosen();
     QApplication application(argc, argv);
 
     std::printf("Serial delay through a pseudo-terminal: %lld frames, one every %lld ms, write to "

@@ -10,11 +10,11 @@
 // a datagram not applied by the end of the trial counts as lost. A 10 ms timer in
 // the receiving thread measures how long the event loop was held.
 #include "support/bench_window.h"
-#include "support/event_wait.h"
+#include "harness/event_wait.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
 #include "support/loopback_sender.h"
-#include "support/offscreen.h"
+#include "harness/offscreen.h"
 
 #include "ui_fmain.h"
 
@@ -68,7 +68,7 @@ public:
         if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE,
                          &request, sizeof request) != 0)
             socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, request);
-        QObject::connect(&socket_, &QUdpSocket::readyRead, [this] { ReadAll(); });
+        QObject::connect(&socket_, &QUdpSocket::readyRead, &socket_, [this] { ReadAll(); });
     }
     quint16 Port() const { return socket_.localPort(); }
     int BufferBytes() {
@@ -100,7 +100,7 @@ public:
         window_.Controls().CBRawDebug->setChecked(rawDebug);
         const std::uint64_t before = window_.Window().FramesHandled();
         for (QLineEdit* readout : {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
-            QObject::connect(readout, &QLineEdit::textChanged, [this, before] {
+            QObject::connect(readout, &QLineEdit::textChanged, readout, [this, before] {
                 intake_.count = static_cast<std::int64_t>(window_.Window().FramesHandled() - before);
                 intake_.last = Clock::now();
             });
@@ -150,7 +150,7 @@ TrialResult RunTrial(Receiver& receiver, double ratePerSecond, LineEnd lineEnd =
     LoopbackSender sender(plan);
 
     std::optional<Clock::time_point> senderDone;
-    torvane::bench::RunEventsUntil(
+    torvane::harness::WaitUntil(
         [&] {
             if (!sender.Finished())
                 return false;
@@ -200,7 +200,7 @@ void PrintRow(const char* receiver, double offered, const TrialResult& r, double
 } // namespace
 
 int main(int argc, char* argv[]) {
-    torvane::bench::UseOffscreenUnlessChosen();
+    torvane::harness::UseOffscreenUnlessChosen();
     QApplication application(argc, argv);
 
     std::printf("UDP ingest, one frame per datagram, %lld ms per trial (at most %lld datagrams)\n",

@@ -1,6 +1,8 @@
 // Number <-> text conversions with byte-exact rules (see conversions.h for the contract).
 #include "channels/conversions.h"
 
+#include "channels/ascii_case.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -37,17 +39,6 @@ unsigned DigitValue(char c) {
 }
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsFolded(std::string_view text, std::string_view lowerWord) {
-    if (text.size() != lowerWord.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (FoldCase(text[i]) != lowerWord[i])
-            return false;
-    return true;
-}
 
 template <class Unsigned>
 std::string HexUpperOf(Unsigned value, int width) {
@@ -269,10 +260,10 @@ std::optional<double> TryParseReal(std::string_view text, std::string_view thous
 
     const char first = body.front();
     if (!IsDecimalDigit(first) && first != '.' && first != 'E' && first != 'e') {
-        if (EqualsFolded(body, "inf"))
+        if (EqualsIgnoringAsciiCase(body, "inf"))
             return negative ? -std::numeric_limits<double>::infinity()
                             : std::numeric_limits<double>::infinity();
-        if (EqualsFolded(body, "nan"))
+        if (EqualsIgnoringAsciiCase(body, "nan"))
             return std::numeric_limits<double>::quiet_NaN();
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 #include "links/target_address.h"
 
 #include "channels/conversions.h"
+#include "text/utf8.h"
 
 #include <QHostInfo>
 #include <QRegularExpression>
@@ -34,7 +35,7 @@ std::optional<QHostAddress> DottedIpv4(const QString& text) {
 }
 
 QHostAddress ResolveTargetHost(std::string_view host) {
-    const QString text = QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size()));
+    const QString text = FromUtf8(host);
     if (const std::optional<QHostAddress> numeric = DottedIpv4(text))
         return *numeric;
 

@@ -1,6 +1,6 @@
 #include "support/bench_window.h"
 
-#include "support/event_wait.h"
+#include "harness/event_wait.h"
 
 #include "app/error_dialog.h"
 #include "ui_fmain.h"

@@ -4,7 +4,7 @@
 
 #include "app/traffic_log.h"
 
-#include "event_wait.h"
+#include "test_support/event_wait.h"
 #include "traffic_log_samples.h"
 
 #include <QCoreApplication>

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoRow{"NotNumbersTakeDefaults", "abc", "x", "", "", "S00640000S01640000"},
                       GoRow{"CutToTheirWidths", "70000", "300", "65536", "-1", "S002C1170S01FF0000"},
                       GoRow{"HexInput", "$10", "$FF", "0x20", "%11", "S00FF0010S01030020"}),
-    ByRowName());
+    RowName());
 
 TEST_F(CommandTest, StopAndEscapeSendZeroSpeedsWhateverTheFields) {
     BuildAndShow();
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SendUdpRow{"OnlyFirstByte", "ab", "12", "a0000000C"},
                       SendUdpRow{"NonAsciiFirstByte", "\xc3\xa9", "1", "\xc3" "00000001"},
                       SendUdpRow{"EmptyChannel", "", "12", nullptr}),
-    ByRowName());
+    RowName());
 
 TEST_F(CommandTest, SendRawGoesByUdpExactlyAsTyped) {
     BuildAndShow();
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendErrorRow{"ColonInTheAddress", "127.0.0.1:99", "ROBOT", "R0000",
                      "\"99:ROBOT\" is an invalid integer."},
         SendErrorRow{"EmptyText", "127.0.0.1", "ROBOT", "", "Invalid buffersize 0 in Send."}),
-    ByRowName());
+    RowName());
 
 TEST_F(CommandTest, GoWithABadPortIsReportedLikeSendRaw) {
     BuildAndShow();

@@ -27,7 +27,6 @@ namespace torvane::testing {
 using namespace std::chrono_literals;
 
 // Shared with the end-to-end tests.
-using ByRowName = RowName;
 using harness::DialogRecorder;
 using harness::RobotSocket;
 

@@ -3,7 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/lamp.h"
-#include "serial_pty.h"
+#include "test_support/serial_pty.h"
 
 #include <sys/resource.h>
 

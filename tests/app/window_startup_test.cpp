@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ListenPortTest,
                                            ListenPortRow{"NotANumber", "port", "9632"},
                                            ListenPortRow{"LeadingZeros", "09632", "9632"},
                                            ListenPortRow{"Zero", "0", "0"}),
-                         ByRowName());
+                         RowName());
 
 TEST_F(StartupTest, HighestPortListens) {
     Build();
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowFailureRow{"PortTooHigh", "EditUDPPort", "65536", "Range check error."},
         ShowFailureRow{"PortFarTooHigh", "EditUDPPort", "70000", "Range check error."},
         ShowFailureRow{"PortNegative", "EditUDPPort", "-1", "Range check error."}),
-    ByRowName());
+    RowName());
 
 TEST_F(StartupTest, BadThresholdKeepsTheFactorAlreadyRead) {
     Build();

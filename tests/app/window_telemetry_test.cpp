@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameRow{"LastFrameOfAChunkWins", "M00000001M00000002\r\nM00000003", "", "", "3", ""},
         FrameRow{"MarkersChangeNothing", "+M00000007-N00000008*", "", "", "7", "8"},
         FrameRow{"OtherChannelsIgnored", "v00000001m00000001n00000001i00000001S00000001", "", "", "", ""}),
-    ByRowName());
+    RowName());
 
 TEST_F(WindowTest, BatteryFramesBlinkTheLampUnlessMuted) {
     BuildAndShow();

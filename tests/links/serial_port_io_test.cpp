@@ -1,8 +1,8 @@
 // Bytes through the serial link: WriteText to the robot's side, the Received chunks
 // pushed from it, and what is discarded at open and close.
 #include "links/serial_port_link.h"
-#include "event_wait.h"
-#include "serial_pty.h"
+#include "test_support/event_wait.h"
+#include "test_support/serial_pty.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // exclusive use of the device, the line settings, and closing on destruction.
 #include "link_result_testing.h"
 #include "links/serial_port_link.h"
-#include "serial_pty.h"
+#include "test_support/serial_pty.h"
 
 #include <gtest/gtest.h>
 

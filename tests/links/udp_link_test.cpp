@@ -4,7 +4,7 @@
 #include "links/udp_link.h"
 
 #include "channels/conversions.h"
-#include "event_wait.h"
+#include "test_support/event_wait.h"
 #include "link_result_testing.h"
 
 #include <QCoreApplication>

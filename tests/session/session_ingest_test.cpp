@@ -2,6 +2,8 @@
 // and the order and times of what its taps report.
 #include "traffic_tap.h"
 
+#include "test_support/row_name.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SenderRow{"BroadcastAcceptsAll", "255.255.255.255", "127.0.0.9", true},
                       SenderRow{"AnyAddressAcceptsAll", "0.0.0.0", "127.0.0.9", true},
                       SenderRow{"EmptyTextAcceptsAll", "", "127.0.0.9", true}),
-    [](const ::testing::TestParamInfo<SenderRow>& row) { return std::string(row.param.name); });
+    RowName());
 
 // The check follows the target text: a frame split over datagrams of a refused and an accepted
 // sender is not joined, since the refused half never reaches the decoder.

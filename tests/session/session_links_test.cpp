@@ -2,11 +2,13 @@
 // reported with its time, and failures come back as values.
 #include "traffic_tap.h"
 
-#include "event_wait.h"
-#include "serial_pty.h"
+#include "test_support/event_wait.h"
+#include "test_support/serial_pty.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include "test_support/row_name.h"
+
 #include <gtest/gtest.h>
 
 namespace torvane::testing {
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{"NoPort", "x", "127.0.0.1", LinkError::InvalidPortText, ""},
                       FailureRow{"PortCheckedFirst", "", "127.0.0.1:4x", LinkError::InvalidPortText, "4x"},
                       FailureRow{"EmptyText", "", "127.0.0.1:9", LinkError::EmptyMessage, ""}),
-    [](const ::testing::TestParamInfo<FailureRow>& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST_F(SessionLinksTest, AMissingDeviceIsAValueNamingIt) {
     const LinkResult result = session.OpenSerial(QStringLiteral("/dev/torvane-no-such-device"));

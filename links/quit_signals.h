@@ -1,4 +1,0 @@
-// Forwarding header: QuitSignals now lives in platform/.
-#pragma once
-
-#include "platform/quit_signals.h"
