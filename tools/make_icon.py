@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the Torvane application icon: a two-wheeled robot under a signal arc.
 
-Writes app/icons/torvane-<size>.png for 256, 128, 64, 48, 32 and 16 pixels and
-app/windows/torvane.ico holding all six. Standard library only.
+Writes app/window/icons/torvane-<size>.png for 256, 128, 64, 48, 32 and 16 pixels and
+app/window/windows/torvane.ico holding all six. Standard library only.
 """
 import math
 import pathlib
@@ -101,9 +101,9 @@ def main():
     images = []
     for size in SIZES:
         data = png(size, render(size))
-        (ROOT / "app" / "icons" / f"torvane-{size}.png").write_bytes(data)
+        (ROOT / "app" / "window" / "icons" / f"torvane-{size}.png").write_bytes(data)
         images.append((size, data))
-    (ROOT / "app" / "windows" / "torvane.ico").write_bytes(ico(images))
+    (ROOT / "app" / "window" / "windows" / "torvane.ico").write_bytes(ico(images))
 
 
 if __name__ == "__main__":
