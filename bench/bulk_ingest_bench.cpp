@@ -3,13 +3,13 @@
 // 7,000 frames, into the real window shown offscreen. Frames applied per second is the known
 // count sent over the time until the last frame's value shows; the final readouts are checked.
 // Beside it, in the same run, TChannels::Feed alone on the same bytes in the same chunk sizes.
-#include "support/bench_window.h"
 #include "harness/event_wait.h"
+#include "harness/offscreen.h"
+#include "harness/pseudo_terminal.h"
+#include "support/bench_window.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
 #include "support/loopback_sender.h"
-#include "harness/offscreen.h"
-#include "harness/pseudo_terminal.h"
 #include "support/stats.h"
 
 #include "channels/channels.h"
@@ -32,24 +32,27 @@ using torvane::bench::kFrameBytes;
 using torvane::bench::LatenessProbe;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t kSerialFrames = 3'000'000;     // 27 MB
-constexpr std::size_t kSerialWriteBytes = 64 * 1024;    // one write to the master side
-constexpr std::uint64_t kFramesPerDatagram = 7'000;    // 63,000 bytes
-constexpr std::int64_t kDatagrams = 400;                // 2,800,000 frames
+constexpr std::uint64_t kSerialFrames = 3'000'000;   // 27 MB
+constexpr std::size_t kSerialWriteBytes = 64 * 1024; // one write to the master side
+constexpr std::uint64_t kFramesPerDatagram = 7'000;  // 63,000 bytes
+constexpr std::int64_t kDatagrams = 400;             // 2,800,000 frames
 // Datagrams sent ahead of the window: well inside its receive buffer, so none is lost and
 // the window never waits for the sender.
 constexpr std::int64_t kDatagramCredit = 16;
 constexpr auto kRunLimit = 120s;
 constexpr int kFeedPasses = 3;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // The value each readout shows once frames [0, count) have been applied.
 struct FinalReadouts {
     explicit FinalReadouts(std::uint64_t count) {
         for (std::uint64_t i = count - 3; i < count; ++i)
-            (torvane::bench::StreamChannel(i) == 'M' ? m0 : torvane::bench::StreamChannel(i) == 'N' ? m1 : raw) =
-                QString::number(i);
+            (torvane::bench::StreamChannel(i) == 'M'   ? m0
+             : torvane::bench::StreamChannel(i) == 'N' ? m1
+                                                       : raw) = QString::number(i);
     }
     bool ShownBy(Ui::TFMain& controls) const {
         return controls.EditM0Speed->text() == m0 && controls.EditM1Speed->text() == m1 &&
@@ -67,7 +70,8 @@ struct WindowResult {
 };
 
 // TChannels::Feed alone, with a handler that only counts; the median of a few passes.
-double FeedFramesPerSecond(std::string_view bytes, std::size_t chunk, std::uint64_t expectedFrames) {
+double FeedFramesPerSecond(std::string_view bytes, std::size_t chunk,
+                           std::uint64_t expectedFrames) {
     std::vector<double> rates;
     for (int pass = 0; pass < kFeedPasses; ++pass) {
         std::uint64_t frames = 0;
@@ -110,11 +114,11 @@ WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
     Clock::time_point shown{};
     QObject::connect(controls.EditM0Speed, &QLineEdit::textChanged, controls.EditM0Speed,
                      [&] { ++result.readoutUpdates; });
-    QObject::connect(controls.EditBatVoltageRaw, &QLineEdit::textChanged, controls.EditBatVoltageRaw,
-                     [&](const QString& text) {
-        if (text == final.raw)
-            shown = Clock::now();
-    });
+    QObject::connect(controls.EditBatVoltageRaw, &QLineEdit::textChanged,
+                     controls.EditBatVoltageRaw, [&](const QString& text) {
+                         if (text == final.raw)
+                             shown = Clock::now();
+                     });
     LatenessProbe probe;
     probe.Start();
     const auto start = Clock::now();
@@ -155,7 +159,9 @@ WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& 
     plan.port = window.ListenPort();
     plan.duration = kRunLimit;
     plan.maxDatagrams = static_cast<std::int64_t>(datagrams.size());
-    plan.payload = [&](std::int64_t i) { return std::string_view(datagrams[static_cast<std::size_t>(i)]); };
+    plan.payload = [&](std::int64_t i) {
+        return std::string_view(datagrams[static_cast<std::size_t>(i)]);
+    };
     plan.consumed = &applied;
     plan.credit = kDatagramCredit;
     const auto start = Clock::now();
@@ -166,8 +172,9 @@ WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& 
     torvane::harness::WaitUntil([&] { return sender.Finished(); }, kRunLimit);
 
     result.lostDatagrams = sender.Sent() - applied.load();
-    result.framesPerSecond = static_cast<double>(applied.load() * static_cast<std::int64_t>(kFramesPerDatagram)) /
-                             Seconds(end - start);
+    result.framesPerSecond =
+        static_cast<double>(applied.load() * static_cast<std::int64_t>(kFramesPerDatagram)) /
+        Seconds(end - start);
     result.readoutsRight = final.ShownBy(controls);
     result.maxLatenessMs = probe.MaxLatenessMs();
     errors += window.Errors().size();
@@ -192,20 +199,21 @@ int main(int argc, char* argv[]) {
     const std::string serialStream = torvane::bench::FrameStream(0, kSerialFrames);
     std::vector<std::string> datagrams;
     for (std::int64_t d = 0; d < kDatagrams; ++d)
-        datagrams.push_back(torvane::bench::FrameStream(static_cast<std::uint64_t>(d) * kFramesPerDatagram,
-                                                        kFramesPerDatagram));
+        datagrams.push_back(torvane::bench::FrameStream(
+            static_cast<std::uint64_t>(d) * kFramesPerDatagram, kFramesPerDatagram));
     std::string udpStream;
     for (const std::string& datagram : datagrams)
         udpStream += datagram;
     const std::uint64_t udpFrames = kFramesPerDatagram * datagrams.size();
 
-    std::printf("Bulk frames: %llu frames through a pseudo-terminal in %zu-byte writes; %lld datagrams "
-                "of %llu frames (%zu bytes)\n",
-                static_cast<unsigned long long>(kSerialFrames), kSerialWriteBytes,
-                static_cast<long long>(kDatagrams), static_cast<unsigned long long>(kFramesPerDatagram),
-                datagrams.front().size());
-    std::printf("%-34s %13s %9s %9s %9s %9s\n", "path", "frames/s", "vs Feed", "readouts", "late ms",
-                "updates");
+    std::printf(
+        "Bulk frames: %llu frames through a pseudo-terminal in %zu-byte writes; %lld datagrams "
+        "of %llu frames (%zu bytes)\n",
+        static_cast<unsigned long long>(kSerialFrames), kSerialWriteBytes,
+        static_cast<long long>(kDatagrams), static_cast<unsigned long long>(kFramesPerDatagram),
+        datagrams.front().size());
+    std::printf("%-34s %13s %9s %9s %9s %9s\n", "path", "frames/s", "vs Feed", "readouts",
+                "late ms", "updates");
     const double feedSerial = FeedFramesPerSecond(serialStream, kSerialWriteBytes, kSerialFrames);
     const double feedSmall = FeedFramesPerSecond(serialStream, 4096, kSerialFrames);
     const double feedUdp = FeedFramesPerSecond(udpStream, datagrams.front().size(), udpFrames);

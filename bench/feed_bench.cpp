@@ -31,14 +31,30 @@ const std::string& Stream() {
         text.reserve(kStreamBytes + 64);
         while (text.size() < kStreamBytes) {
             switch (random() % 12) {
-            case 0: text += frame('V') + "\r\n"; break;
-            case 1: text += frame('M') + frame('N') + "\r\n"; break;
-            case 2: text += frame('M') + "," + frame('N') + "\n"; break;
-            case 3: text += "+" + frame('S') + " " + frame('S') + "*\r\n"; break;
-            case 4: text += frame('t') + " "; break;
-            case 5: text += frame('V').substr(0, 5) + "\r\n"; break; // cut frame
-            case 6: text += "\x03\xff noise ?\r\n"; break;
-            default: text += frame('V') + frame('M') + frame('N') + "\r\n"; break;
+            case 0:
+                text += frame('V') + "\r\n";
+                break;
+            case 1:
+                text += frame('M') + frame('N') + "\r\n";
+                break;
+            case 2:
+                text += frame('M') + "," + frame('N') + "\n";
+                break;
+            case 3:
+                text += "+" + frame('S') + " " + frame('S') + "*\r\n";
+                break;
+            case 4:
+                text += frame('t') + " ";
+                break;
+            case 5:
+                text += frame('V').substr(0, 5) + "\r\n";
+                break; // cut frame
+            case 6:
+                text += "\x03\xff noise ?\r\n";
+                break;
+            default:
+                text += frame('V') + frame('M') + frame('N') + "\r\n";
+                break;
             }
         }
         text.resize(kStreamBytes);

@@ -4,11 +4,11 @@
 // in one chunk with a later one never shows by itself (the readout shows a chunk's last value);
 // it counts as shown when that later frame shows. Beside it, in the same run and the same way, a
 // bare QSerialPort in the same thread that only reads the line.
-#include "support/bench_window.h"
 #include "harness/event_wait.h"
-#include "support/frame_text.h"
 #include "harness/offscreen.h"
 #include "harness/pseudo_terminal.h"
+#include "support/bench_window.h"
+#include "support/frame_text.h"
 #include "support/stats.h"
 
 #include "ui_fmain.h"
@@ -27,8 +27,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using torvane::harness::PseudoTerminal;
 using torvane::bench::Summary;
+using torvane::harness::PseudoTerminal;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kFrames = 2000;
@@ -37,7 +37,9 @@ constexpr auto kFramePeriod = 2ms;
 constexpr auto kSettleTime = 100ms;
 constexpr auto kTailLimit = 5s;
 
-std::int64_t Now() { return Clock::now().time_since_epoch().count(); }
+std::int64_t Now() {
+    return Clock::now().time_since_epoch().count();
+}
 
 // Send and arrival times of each frame, in clock ticks; 0 while unknown.
 class Timeline {
@@ -63,9 +65,9 @@ public:
             if (arrived_[i] != 0)
                 shownAt = arrived_[i];
             if (shownAt != 0 && sent_[i] != 0)
-                delays.push_back(std::chrono::duration<double, std::milli>(
-                                     Clock::duration(shownAt - sent_[i]))
-                                     .count());
+                delays.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::duration(shownAt - sent_[i]))
+                        .count());
         }
         return torvane::bench::Summarize(std::move(delays));
     }
@@ -100,7 +102,7 @@ void Measure(PseudoTerminal& line, Timeline& timeline) {
     std::atomic<bool> done{false};
     std::thread writer([&] { WriteFrames(line, timeline, done); });
     torvane::harness::WaitUntil([&] { return done.load() && timeline.Seen() == kFrames; },
-                                   kFramePeriod * kFrames + kTailLimit);
+                                kFramePeriod * kFrames + kTailLimit);
     writer.join();
 }
 
@@ -155,7 +157,8 @@ Summary MeasureWindow(std::int64_t& seen, std::size_t& errors) {
 
 void PrintRow(const char* receiver, std::int64_t seen, const Summary& s, const Summary& bare) {
     std::printf("%-18s %7lld %7zu %10.3f %10.3f %10.3f %12.2f %10.2f\n", receiver,
-                static_cast<long long>(seen), s.count, s.median, s.p99, s.max, bare.median > 0 ? s.median / bare.median : 0.0,
+                static_cast<long long>(seen), s.count, s.median, s.p99, s.max,
+                bare.median > 0 ? s.median / bare.median : 0.0,
                 bare.p99 > 0 ? s.p99 / bare.p99 : 0.0);
 }
 
@@ -169,8 +172,8 @@ int main(int argc, char* argv[]) {
                 "readout (textChanged)\n",
                 static_cast<long long>(kFrames),
                 static_cast<long long>(std::chrono::milliseconds(kFramePeriod).count()));
-    std::printf("%-18s %7s %7s %10s %10s %10s %12s %10s\n", "receiver", "seen", "timed", "median ms", "p99 ms",
-                "max ms", "median/bare", "p99/bare");
+    std::printf("%-18s %7s %7s %10s %10s %10s %12s %10s\n", "receiver", "seen", "timed",
+                "median ms", "p99 ms", "max ms", "median/bare", "p99/bare");
     std::int64_t bareSeen = 0, windowSeen = 0;
     std::size_t errors = 0;
     const Summary bare = MeasureBare(bareSeen);

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 using torvane::bench::XWindowWatch;
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 10;       // measured starts of each program, after one warm-up each
+constexpr int kRuns = 10; // measured starts of each program, after one warm-up each
 constexpr auto kShowLimit = 10s;
 constexpr auto kExitLimit = 5s;
 constexpr double kKiBPerMB = 1024.0;
@@ -146,8 +146,8 @@ void PrintRow(const char* name, const Series& s) {
     const auto mapped = Summarize(s.mapped), drawn = Summarize(s.drawn), hwm = Summarize(s.hwm),
                rss = Summarize(s.rss);
     std::printf("%-10s %4d/%-4zu %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f\n", name, s.clean,
-                s.drawn.size(), mapped.median, mapped.max, drawn.median, drawn.max, hwm.median, hwm.max,
-                rss.median, rss.max);
+                s.drawn.size(), mapped.median, mapped.max, drawn.median, drawn.max, hwm.median,
+                hwm.max, rss.median, rss.max);
 }
 
 } // namespace
@@ -159,7 +159,8 @@ int main(int argc, char* argv[]) {
         XWindowWatch watch;
         int sendPort = 0;
         const int sink = HoldLoopbackPort(sendPort);
-        const fs::path workDir = fs::temp_directory_path() / ("torvane-startup-" + std::to_string(::getpid()));
+        const fs::path workDir =
+            fs::temp_directory_path() / ("torvane-startup-" + std::to_string(::getpid()));
         fs::create_directories(workDir);
 
         Series consoleSeries, bareSeries;
@@ -177,18 +178,21 @@ int main(int argc, char* argv[]) {
         fs::remove_all(workDir);
         ::close(sink);
 
-        std::printf("Start-up under X (Xvfb): process start to window mapped and to first frame drawn; "
-                    "memory in MiB\n");
+        std::printf(
+            "Start-up under X (Xvfb): process start to window mapped and to first frame drawn; "
+            "memory in MiB\n");
         std::printf("%-10s %9s %8s %8s %8s %8s %8s %8s %8s %8s\n", "program", "clean", "map med",
                     "map max", "draw med", "draw max", "HWM med", "HWM max", "RSS med", "RSS max");
         PrintRow("torvane", consoleSeries);
         PrintRow("bare", bareSeries);
         using torvane::bench::Summarize;
-        std::printf("ratio torvane/bare (medians): drawn %.2f, VmHWM at shown %.2f, peak RSS %.2f\n",
-                    Summarize(consoleSeries.drawn).median / Summarize(bareSeries.drawn).median,
-                    Summarize(consoleSeries.hwm).median / Summarize(bareSeries.hwm).median,
-                    Summarize(consoleSeries.rss).median / Summarize(bareSeries.rss).median);
-        std::printf("HWM: VmHWM when first drawn; RSS: ru_maxrss over the whole life, closed by its close box\n");
+        std::printf(
+            "ratio torvane/bare (medians): drawn %.2f, VmHWM at shown %.2f, peak RSS %.2f\n",
+            Summarize(consoleSeries.drawn).median / Summarize(bareSeries.drawn).median,
+            Summarize(consoleSeries.hwm).median / Summarize(bareSeries.hwm).median,
+            Summarize(consoleSeries.rss).median / Summarize(bareSeries.rss).median);
+        std::printf("HWM: VmHWM when first drawn; RSS: ru_maxrss over the whole life, closed by "
+                    "its close box\n");
         if (!configKept)
             std::printf("the console's config.ini lost its loopback target\n");
         return consoleSeries.clean == kRuns && bareSeries.clean == kRuns && configKept ? 0 : 1;

@@ -159,7 +159,11 @@ void BM_FlushFramesIntoUnbrokenFullLine(benchmark::State& state) {
 }
 // One frame, then 30 ms of one-frame datagrams at 10,000, 50,000 and 100,000 a second.
 BENCHMARK(BM_FlushFramesIntoUnbrokenFullLine)
-    ->Arg(1)->Arg(300)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
+    ->Arg(1)
+    ->Arg(300)
+    ->Arg(1500)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
 
 // The same with a CR LF after each frame, into a log full of such lines. From 1000 lines on,
 // the new lines alone fill the log: the old ones go without being touched, the new ones beyond
@@ -183,7 +187,11 @@ void BM_FlushFrameLinesIntoFullLog(benchmark::State& state) {
         state.SkipWithError("the log did not stay full");
 }
 BENCHMARK(BM_FlushFrameLinesIntoFullLog)
-    ->Arg(1)->Arg(300)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
+    ->Arg(1)
+    ->Arg(300)
+    ->Arg(1500)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

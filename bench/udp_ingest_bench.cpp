@@ -9,12 +9,12 @@
 // window sets its readouts once for the datagrams handled together). Lost = sent - applied, where
 // a datagram not applied by the end of the trial counts as lost. A 10 ms timer in
 // the receiving thread measures how long the event loop was held.
-#include "support/bench_window.h"
 #include "harness/event_wait.h"
+#include "harness/offscreen.h"
+#include "support/bench_window.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
 #include "support/loopback_sender.h"
-#include "harness/offscreen.h"
 
 #include "ui_fmain.h"
 
@@ -79,7 +79,8 @@ public:
 private:
     void ReadAll() {
         while (socket_.hasPendingDatagrams()) {
-            buffer_.resize(static_cast<std::size_t>(std::max<qint64>(socket_.pendingDatagramSize(), 0)));
+            buffer_.resize(
+                static_cast<std::size_t>(std::max<qint64>(socket_.pendingDatagramSize(), 0)));
             QHostAddress sender;
             quint16 senderPort = 0;
             if (socket_.readDatagram(buffer_.data(), static_cast<qint64>(buffer_.size()), &sender,
@@ -99,9 +100,11 @@ public:
     explicit WindowReceiver(bool rawDebug) {
         window_.Controls().CBRawDebug->setChecked(rawDebug);
         const std::uint64_t before = window_.Window().FramesHandled();
-        for (QLineEdit* readout : {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
+        for (QLineEdit* readout :
+             {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
             QObject::connect(readout, &QLineEdit::textChanged, readout, [this, before] {
-                intake_.count = static_cast<std::int64_t>(window_.Window().FramesHandled() - before);
+                intake_.count =
+                    static_cast<std::int64_t>(window_.Window().FramesHandled() - before);
                 intake_.last = Clock::now();
             });
     }
@@ -166,8 +169,10 @@ TrialResult RunTrial(Receiver& receiver, double ratePerSecond, LineEnd lineEnd =
     result.sent = sender.Sent();
     result.applied = receiver.Taken().count;
     result.sentPerSecond = static_cast<double>(result.sent) / sender.SendSeconds();
-    const double receiveSeconds = std::chrono::duration<double>(receiver.Taken().last - start).count();
-    result.appliedPerSecond = result.applied > 0 ? static_cast<double>(result.applied) / receiveSeconds : 0;
+    const double receiveSeconds =
+        std::chrono::duration<double>(receiver.Taken().last - start).count();
+    result.appliedPerSecond =
+        result.applied > 0 ? static_cast<double>(result.applied) / receiveSeconds : 0;
     result.maxLatenessMs = probe.MaxLatenessMs();
     result.bufferBytes = receiver.BufferBytes();
     return result;
@@ -228,8 +233,9 @@ int main(int argc, char* argv[]) {
     }
     std::printf("receive buffer (kernel's figure): window %d bytes, bare socket %d bytes\n",
                 windowBuffer, bareBuffer);
-    std::printf("late ms: worst lateness of a 10 ms timer in the receiving thread; CRLF: each frame "
-                "ends in CR LF\n");
+    std::printf(
+        "late ms: worst lateness of a 10 ms timer in the receiving thread; CRLF: each frame "
+        "ends in CR LF\n");
     if (errors > 0)
         std::printf("the window raised %zu error dialog(s)\n", errors);
     return errors > 0 ? 1 : 0;

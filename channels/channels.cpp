@@ -111,7 +111,8 @@ bool TChannels::Examine(const char* next, const char* end) {
                 next += missing;
                 state = -1;
                 frameState_ = -1; // idle before the handler runs, so its error costs no later frame
-                if (!Deliver(static_cast<std::int32_t>(static_cast<std::uint32_t>(block)), next, end))
+                if (!Deliver(static_cast<std::int32_t>(static_cast<std::uint32_t>(block)), next,
+                             end))
                     return false;
                 continue;
             }

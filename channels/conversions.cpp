@@ -25,7 +25,9 @@ constexpr std::uint64_t kCeilingUnsigned32 = 4294967295u;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Value of c as a digit in bases up to 16, or 16 when it is no such digit.
 unsigned DigitValue(char c) {
@@ -38,10 +40,11 @@ unsigned DigitValue(char c) {
     return 16;
 }
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-template <class Unsigned>
-std::string HexUpperOf(Unsigned value, int width) {
+template <class Unsigned> std::string HexUpperOf(Unsigned value, int width) {
     // A width of 0 (or less) still writes one digit.
     const std::size_t minDigits = width < 1 ? 1 : static_cast<std::size_t>(width);
     std::size_t digits = 1;
@@ -53,8 +56,7 @@ std::string HexUpperOf(Unsigned value, int width) {
     return text;
 }
 
-template <class Signed>
-std::string DecimalTextOf(Signed value) {
+template <class Signed> std::string DecimalTextOf(Signed value) {
     std::array<char, 24> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), result.ptr);
@@ -146,7 +148,7 @@ double NearestDouble(const RealParts& parts, bool negative) {
 std::string ExactIntegerDigits(std::uint64_t mantissa, int exponent) {
     constexpr std::uint32_t kLimbBase = 1000000000; // nine decimal digits per limb
     constexpr int kMaxShift = 29;                   // 2^29 * 1e9 still fits 64 bits
-    std::vector<std::uint32_t> limbs; // little-endian, base kLimbBase
+    std::vector<std::uint32_t> limbs;               // little-endian, base kLimbBase
     for (; mantissa != 0; mantissa /= kLimbBase)
         limbs.push_back(static_cast<std::uint32_t>(mantissa % kLimbBase));
     if (limbs.empty())
@@ -195,7 +197,8 @@ std::optional<std::int32_t> TryParseInt(std::string_view text) {
         } else if (c == '&') {
             base = 8;
             ++pos;
-        } else if (c == '0' && pos + 1 < text.size() && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+        } else if (c == '0' && pos + 1 < text.size() &&
+                   (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
             base = 16;
             pos += 2;
         }
@@ -228,13 +231,21 @@ std::int32_t ParseIntOr(std::string_view text, std::int32_t fallback) {
     return TryParseInt(text).value_or(fallback);
 }
 
-std::string HexUpper(std::uint32_t value, int width) { return HexUpperOf(value, width); }
+std::string HexUpper(std::uint32_t value, int width) {
+    return HexUpperOf(value, width);
+}
 
-std::string HexUpper(std::uint64_t value, int width) { return HexUpperOf(value, width); }
+std::string HexUpper(std::uint64_t value, int width) {
+    return HexUpperOf(value, width);
+}
 
-std::string DecimalText(std::int32_t value) { return DecimalTextOf(value); }
+std::string DecimalText(std::int32_t value) {
+    return DecimalTextOf(value);
+}
 
-std::string DecimalText(std::int64_t value) { return DecimalTextOf(value); }
+std::string DecimalText(std::int64_t value) {
+    return DecimalTextOf(value);
+}
 
 std::optional<double> TryParseReal(std::string_view text, std::string_view thousandSeparator) {
     if (!thousandSeparator.empty() && thousandSeparator.front() != '.' &&

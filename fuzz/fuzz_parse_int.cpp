@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string hex64 = HexUpper(wide, width);
     std::uint64_t back = 0;
     const auto hexRead = std::from_chars(hex64.data(), hex64.data() + hex64.size(), back, 16);
-    Require(hexRead.ec == std::errc() && hexRead.ptr == hex64.data() + hex64.size() && back == wide);
+    Require(hexRead.ec == std::errc() && hexRead.ptr == hex64.data() + hex64.size() &&
+            back == wide);
     Require(hex64.find_first_of("abcdef") == std::string::npos);
 
     const auto signed32 = static_cast<std::int32_t>(narrow);

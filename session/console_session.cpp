@@ -27,13 +27,14 @@ ConsoleSession::ConsoleSession(QObject* parent)
             [this](const QByteArray& payload, const QHostAddress& sender, quint16 port) {
                 Ingest(Link::Udp, payload, Now(), UdpSender{sender, port});
             });
-    connect(&serial_, &SerialPortLink::Lost, this,
-            [this] { emit SerialLost(serial_.Device()); });
+    connect(&serial_, &SerialPortLink::Lost, this, [this] { emit SerialLost(serial_.Device()); });
     connect(&udp_, &UdpLink::Closed, this, &ConsoleSession::UdpClosed);
 }
 
 // The serial port closes with the link; nothing received after this point is handled.
-ConsoleSession::~ConsoleSession() { serial_.ClosePort(); }
+ConsoleSession::~ConsoleSession() {
+    serial_.ClosePort();
+}
 
 void ConsoleSession::SetClock(std::function<TrafficTime()> clock) {
     clock_ = clock ? std::move(clock) : std::function<TrafficTime()>(&TrafficClock::now);
@@ -43,9 +44,9 @@ void ConsoleSession::Ingest(Link link, const QByteArray& bytes, TrafficTime time
                             const UdpSender& sender) {
     if (bytes.isEmpty())
         return;
-    const bool ignored = link == Link::Udp && requiredSender_ &&
-                         !sender.address.isEqual(*requiredSender_,
-                                                 QHostAddress::TolerantConversion);
+    const bool ignored =
+        link == Link::Udp && requiredSender_ &&
+        !sender.address.isEqual(*requiredSender_, QHostAddress::TolerantConversion);
     LinkCounters& counters = link == Link::Serial ? serialCounters_ : udpCounters_;
     ++counters.chunks;
     counters.bytes += static_cast<std::uint64_t>(bytes.size());
@@ -74,7 +75,9 @@ LinkResult ConsoleSession::OpenSerial(const QString& device) {
     return serial_.OpenPort();
 }
 
-void ConsoleSession::CloseSerial() { serial_.ClosePort(); }
+void ConsoleSession::CloseSerial() {
+    serial_.ClosePort();
+}
 
 bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {
     return udp_.ListenOn(port, interfaceAddress);

@@ -185,14 +185,13 @@ void PlaceCaretAtEnd(QPlainTextEdit& view) {
 // edit, at the cost of laying out those few blocks.)
 void KeepLaidOutAfterRelayout(QPlainTextEdit& view) {
     QTextDocument* document = view.document();
-    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, &view,
-                     [document] {
-                         const QTextBlock middle =
-                             document->findBlockByNumber(document->blockCount() / 2);
-                         if (!IsLaidOut(document->firstBlock()) && !IsLaidOut(middle) &&
-                             !IsLaidOut(document->lastBlock()))
-                             LayOutFrom(*document, document->firstBlock());
-                     });
+    QObject::connect(
+        document->documentLayout(), &QAbstractTextDocumentLayout::update, &view, [document] {
+            const QTextBlock middle = document->findBlockByNumber(document->blockCount() / 2);
+            if (!IsLaidOut(document->firstBlock()) && !IsLaidOut(middle) &&
+                !IsLaidOut(document->lastBlock()))
+                LayOutFrom(*document, document->firstBlock());
+        });
 }
 
 } // namespace

@@ -52,7 +52,9 @@ void SetErrorPresenter(ErrorPresenter presenter) {
     Presenter() = presenter ? std::move(presenter) : ErrorPresenter(ShowErrorMessageBox);
 }
 
-void SetAbortShutdown(std::function<void()> shutdown) { AbortShutdown() = std::move(shutdown); }
+void SetAbortShutdown(std::function<void()> shutdown) {
+    AbortShutdown() = std::move(shutdown);
+}
 
 void AbortProgram() {
     // The shutdown step must not stop the exit, whatever it meets.

@@ -17,6 +17,8 @@ QString LinkErrorText(const LinkResult& result) {
     return {};
 }
 
-QString RangeCheckErrorText() { return QStringLiteral("Range check error"); }
+QString RangeCheckErrorText() {
+    return QStringLiteral("Range check error");
+}
 
 } // namespace torvane

@@ -26,7 +26,9 @@ constexpr std::int32_t kDefaultListenPort = 9632;
 constexpr std::uint32_t kHighestPort = 65535;
 constexpr std::int32_t kDefaultAcceleration = 100;
 
-QString Readout(std::int32_t value) { return QString::fromStdString(DecimalText(value)); }
+QString Readout(std::int32_t value) {
+    return QString::fromStdString(DecimalText(value));
+}
 
 // The regional thousands separator, which real-number input must not contain.
 std::string RegionalThousandSeparator() {
@@ -107,9 +109,9 @@ void TFMain::ConnectHandlers() {
             log->Flush();
     });
 
-    for (QWidget* edit : {static_cast<QWidget*>(ui_->EditSendRaw),
-                          static_cast<QWidget*>(ui_->EditSendChannel),
-                          static_cast<QWidget*>(ui_->EditSendValue)})
+    for (QWidget* edit :
+         {static_cast<QWidget*>(ui_->EditSendRaw), static_cast<QWidget*>(ui_->EditSendChannel),
+          static_cast<QWidget*>(ui_->EditSendValue)})
         edit->installEventFilter(this);
 }
 
@@ -157,10 +159,14 @@ void TFMain::FormShow() {
     ShowUDPState();
 }
 
-void TFMain::FormClose() { session_->CloseSerial(); }
+void TFMain::FormClose() {
+    session_->CloseSerial();
+}
 
 // Ends the session: the serial port closes and text held for unfinished frames is dropped.
-void TFMain::FormDestroy() { session_.reset(); }
+void TFMain::FormDestroy() {
+    session_.reset();
+}
 
 void TFMain::SaveSettingsOnce() {
     if (settingsSaved_)
@@ -269,7 +275,9 @@ void TFMain::ChunkReceived(const ReceivedChunk& chunk) {
 }
 
 // The log shows received text at display rate (see TrafficLogFeed).
-void TFMain::AppendTrafficLog(std::string_view text) { trafficLog_->Append(text); }
+void TFMain::AppendTrafficLog(std::string_view text) {
+    trafficLog_->Append(text);
+}
 
 // ---- Telemetry ----
 

@@ -4,7 +4,9 @@
 
 namespace torvane {
 
-Lamp::Lamp(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+Lamp::Lamp(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void Lamp::SetBrushColor(const QColor& color) {
     if (color == brush_)

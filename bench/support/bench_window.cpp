@@ -43,7 +43,9 @@ BenchWindow::~BenchWindow() {
     QDir::setCurrent(previousDir_);
 }
 
-Ui::TFMain& BenchWindow::Controls() { return window_->Controls(); }
+Ui::TFMain& BenchWindow::Controls() {
+    return window_->Controls();
+}
 
 void BenchWindow::AimAtLoopback() {
     Controls().EditUDPIP->setText(QStringLiteral("127.0.0.1"));

@@ -13,7 +13,9 @@ constexpr std::size_t kFrameBytes = 9; // channel letter and eight hex digits
 void AppendFrame(std::string& text, char channel, std::uint32_t value);
 
 // The channel of frame number `index` in a telemetry stream: motor 0, motor 1, battery, in turn.
-inline char StreamChannel(std::uint64_t index) { return "MNV"[index % 3]; }
+inline char StreamChannel(std::uint64_t index) {
+    return "MNV"[index % 3];
+}
 
 // Frames `first` .. `first + count - 1` of that stream back to back, each carrying its own
 // index as its value (so every frame changes its readout).

@@ -18,7 +18,9 @@ void LatenessProbe::Start() {
     timer_.start();
 }
 
-void LatenessProbe::Stop() { timer_.stop(); }
+void LatenessProbe::Stop() {
+    timer_.stop();
+}
 
 void LatenessProbe::OnTick() {
     const qint64 now = clock_.nsecsElapsed();

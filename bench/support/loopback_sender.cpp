@@ -34,7 +34,8 @@ LoopbackSender::~LoopbackSender() {
         thread_.join();
 }
 
-bool LoopbackSender::WaitForTurn(std::int64_t i, std::chrono::steady_clock::time_point start) const {
+bool LoopbackSender::WaitForTurn(std::int64_t i,
+                                 std::chrono::steady_clock::time_point start) const {
     const auto deadline = start + plan_.duration;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
@@ -42,7 +43,8 @@ bool LoopbackSender::WaitForTurn(std::int64_t i, std::chrono::steady_clock::time
             return false;
         bool due = true;
         if (plan_.ratePerSecond > 0)
-            due = now - start >= std::chrono::duration<double>(static_cast<double>(i) / plan_.ratePerSecond);
+            due = now - start >=
+                  std::chrono::duration<double>(static_cast<double>(i) / plan_.ratePerSecond);
         if (due && plan_.consumed)
             due = i - plan_.consumed->load() < plan_.credit;
         if (due)
@@ -64,8 +66,9 @@ void LoopbackSender::Run() {
     auto last = start;
     for (std::int64_t i = 0; i < plan_.maxDatagrams && WaitForTurn(i, start); ++i) {
         const std::string_view payload = plan_.payload(i);
-        const ssize_t sent = ::sendto(fd, payload.data(), payload.size(), 0,
-                                      reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+        const ssize_t sent =
+            ::sendto(fd, payload.data(), payload.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
         if (sent < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == ENOBUFS) {
                 --i; // the socket took nothing: offer the same datagram again

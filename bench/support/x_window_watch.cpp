@@ -20,7 +20,9 @@ namespace {
 constexpr auto kDrawPollInterval = 250us;
 
 // A window can vanish between the event and the request about it; that is no reason to exit.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 } // namespace
 
@@ -33,7 +35,9 @@ XWindowWatch::XWindowWatch() {
     XSync(display_, False);
 }
 
-XWindowWatch::~XWindowWatch() { XCloseDisplay(display_); }
+XWindowWatch::~XWindowWatch() {
+    XCloseDisplay(display_);
+}
 
 bool XWindowWatch::BelongsTo(unsigned long window, pid_t pid) {
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
@@ -41,8 +45,8 @@ bool XWindowWatch::BelongsTo(unsigned long window, pid_t pid) {
     int format = 0;
     unsigned long items = 0, remaining = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                          &format, &items, &remaining, &data) == Success &&
+    const bool found = XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL,
+                                          &type, &format, &items, &remaining, &data) == Success &&
                        data && items == 1 && format == 32;
     const bool ours = found && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
     if (data)
@@ -56,7 +60,9 @@ bool XWindowWatch::IsDrawn(unsigned long window) {
     if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable)
         return false;
     const std::array<std::pair<int, int>, 3> points = {
-        {{4, 4}, {attributes.width / 2, attributes.height / 2}, {attributes.width - 5, attributes.height - 5}}};
+        {{4, 4},
+         {attributes.width / 2, attributes.height / 2},
+         {attributes.width - 5, attributes.height - 5}}};
     for (const auto& [x, y] : points) {
         XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image)
@@ -69,7 +75,8 @@ bool XWindowWatch::IsDrawn(unsigned long window) {
     return false;
 }
 
-std::optional<XWindowWatch::Shown> XWindowWatch::WaitForWindow(pid_t pid, std::chrono::milliseconds limit) {
+std::optional<XWindowWatch::Shown> XWindowWatch::WaitForWindow(pid_t pid,
+                                                               std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     Shown shown;
     while (Clock::now() < deadline) {

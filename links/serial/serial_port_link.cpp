@@ -43,8 +43,8 @@ constexpr qint64 kReceiveQueueBytes = 4096;
 // QSerialPort opens a relative name under /dev/; the console opens names as typed, so
 // a relative name is taken from the working directory like any other path.
 QString QtPortName(const QString& device) {
-    const bool explicitPath = device.startsWith(u'/') || device.startsWith(u"./") ||
-                              device.startsWith(u"../");
+    const bool explicitPath =
+        device.startsWith(u'/') || device.startsWith(u"./") || device.startsWith(u"../");
     return explicitPath ? device : QStringLiteral("./") + device;
 }
 
@@ -58,7 +58,9 @@ bool WaitWritable(int fd, const QDeadlineTimer& deadline) {
     }
 }
 #else
-QString QtPortName(const QString& device) { return device; }
+QString QtPortName(const QString& device) {
+    return device;
+}
 #endif
 
 } // namespace
@@ -77,13 +79,21 @@ SerialPortLink::SerialPortLink(QObject* parent) : QObject(parent) {
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortLink::OnPortError);
 }
 
-SerialPortLink::~SerialPortLink() { ClosePort(); }
+SerialPortLink::~SerialPortLink() {
+    ClosePort();
+}
 
-void SerialPortLink::SetDevice(const QString& device) { device_ = device; }
+void SerialPortLink::SetDevice(const QString& device) {
+    device_ = device;
+}
 
-QString SerialPortLink::Device() const { return device_; }
+QString SerialPortLink::Device() const {
+    return device_;
+}
 
-bool SerialPortLink::Active() const { return port_.isOpen(); }
+bool SerialPortLink::Active() const {
+    return port_.isOpen();
+}
 
 QString SerialPortLink::SystemDeviceName(const QString& device) {
 #ifdef Q_OS_WIN
@@ -146,8 +156,7 @@ void SerialPortLink::DrainOutput() {
     // tcdrain() could block for ever on hung hardware; watch the output queue instead.
     const QDeadlineTimer deadline(kDrainLimit);
     int queued = 0;
-    while (::ioctl(port_.handle(), TIOCOUTQ, &queued) == 0 && queued > 0 &&
-           !deadline.hasExpired())
+    while (::ioctl(port_.handle(), TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
         std::this_thread::sleep_for(kDrainPollInterval);
 #else
     port_.flush();

@@ -38,41 +38,52 @@ bool UdpLink::ListenOn(quint16 port, const QString& interfaceAddress) {
     socketCreated_ = true;
 
     QHostAddress address;
-    if (!address.setAddress(interfaceAddress) || address.protocol() != QAbstractSocket::IPv4Protocol)
+    if (!address.setAddress(interfaceAddress) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
     // Not shared: a port that another socket holds must make the bind fail.
     if (!socket_.bind(address, port, QAbstractSocket::DontShareAddress))
         return false;
 
     const int enable = 1;
-    if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &enable,
-                     sizeof enable) != 0) {
+    if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_BROADCAST,
+                     &enable, sizeof enable) != 0) {
         socket_.abort();
         return false;
     }
     GrowReceiveBuffer();
-    receiveBufferBytes_ = socket_.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    receiveBufferBytes_ =
+        socket_.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
     return true;
 }
 
 void UdpLink::GrowReceiveBuffer() {
     const int request = kReceiveBufferRequestBytes;
 #ifdef SO_RCVBUFFORCE
-    // Root (CAP_NET_ADMIN) may pass net.core.rmem_max; anyone else falls back to the capped request.
-    if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &request,
-                     sizeof request) == 0)
+    // Root (CAP_NET_ADMIN) may pass net.core.rmem_max; anyone else falls back to the capped
+    // request.
+    if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE,
+                     &request, sizeof request) == 0)
         return;
 #endif
     socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, request);
 }
 
-bool UdpLink::SocketCreated() const { return socketCreated_; }
+bool UdpLink::SocketCreated() const {
+    return socketCreated_;
+}
 
-bool UdpLink::Listening() const { return socket_.state() == QAbstractSocket::BoundState; }
+bool UdpLink::Listening() const {
+    return socket_.state() == QAbstractSocket::BoundState;
+}
 
-quint16 UdpLink::LocalPort() const { return Listening() ? socket_.localPort() : 0; }
+quint16 UdpLink::LocalPort() const {
+    return Listening() ? socket_.localPort() : 0;
+}
 
-int UdpLink::ReceiveBufferSize() const { return Listening() ? receiveBufferBytes_ : 0; }
+int UdpLink::ReceiveBufferSize() const {
+    return Listening() ? receiveBufferBytes_ : 0;
+}
 
 void UdpLink::OnReadyRead() {
     // A receiver that runs a nested event loop (a modal box) can bring a queued round in here;

@@ -20,9 +20,9 @@ namespace torvane {
 namespace {
 
 using testing::DesignLinesExcept;
-using testing::kDesignConfigFile;
 using testing::DesignLinesWith;
 using testing::FakeMainWindow;
+using testing::kDesignConfigFile;
 using testing::Observe;
 using testing::PrintTo;
 using testing::ReadConfig;
@@ -90,8 +90,7 @@ const ListRow kListRows[] = {
     {"RepeatedItemStoredOnce", "Top;fmain.top", "[Main]\r\nFMain_Top=137\r\n"},
     {"NothingToStoreCreatesNoFile", "EditNone.Text;;", std::nullopt},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, SettingsPropertyList, ::testing::ValuesIn(kListRows),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsPropertyList, ::testing::ValuesIn(kListRows), RowName());
 
 // --- A save over an existing file, after the restore at start and the operator's edits ----
 
@@ -170,8 +169,7 @@ const SaveRow kSaveRows[] = {
     {"LfOnlyFileRewrittenWithCrLf", "[Main]\nFMain_Top=100\n", nullptr,
      "[Main]\r\nFMain_Top=100\r\n" + DesignLinesExcept({"FMain_Top"})},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, SettingsSaveOverFile, ::testing::ValuesIn(kSaveRows),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsSaveOverFile, ::testing::ValuesIn(kSaveRows), RowName());
 
 // --- Saves that cannot write: the old file stays whole ------------------------------------
 
@@ -270,8 +268,7 @@ const FailureRow kFailureRows[] = {
     {"FolderRemoved", Fault::FolderRemoved},
     {"FileIsFolder", Fault::FileIsFolder},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, SettingsSaveFailure, ::testing::ValuesIn(kFailureRows),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsSaveFailure, ::testing::ValuesIn(kFailureRows), RowName());
 
 // --- Save, then restore into a new window ---------------------------------------------------
 

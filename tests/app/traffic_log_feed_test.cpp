@@ -56,9 +56,13 @@ struct FeedCase {
     std::vector<Batch> batches;
 };
 
-void PrintTo(const FeedCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FeedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-std::string CaseName(const ::testing::TestParamInfo<FeedCase>& row) { return row.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<FeedCase>& row) {
+    return row.param.name;
+}
 
 // Two views side by side, shown offscreen at the design size with the same font: the reference
 // gets each chunk through AppendTrafficLog, with a turn of the event loop after it as between

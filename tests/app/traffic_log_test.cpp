@@ -124,10 +124,11 @@ struct JoinCase {
     const char16_t* logged; // what follows "MemoDebug\n"
 };
 
-void PrintTo(const JoinCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const JoinCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class TrafficLogJoinTest : public TrafficLogTest,
-                           public ::testing::WithParamInterface<JoinCase> {};
+class TrafficLogJoinTest : public TrafficLogTest, public ::testing::WithParamInterface<JoinCase> {};
 
 TEST_P(TrafficLogJoinTest, ChunksFollowEachOtherWithNothingBetween) {
     for (const std::string_view chunk : GetParam().chunks)
@@ -138,17 +139,17 @@ TEST_P(TrafficLogJoinTest, ChunksFollowEachOtherWithNothingBetween) {
 
 INSTANTIATE_TEST_SUITE_P(
     LineBreaks, TrafficLogJoinTest,
-    ::testing::Values(
-        JoinCase{"FrameSplitOverTwoChunks", {"V0000"sv, "001A"sv}, u"V0000001A"},
-        JoinCase{"ChunkBeginningWithLineBreak", {"V0000001A"sv, "\nM00000010"sv},
-                 u"V0000001A\nM00000010"},
-        JoinCase{"LoneLf", {"a\nb\nc"sv}, u"a\nb\nc"},
-        JoinCase{"LoneCr", {"a\rb\rc"sv}, u"a\nb\nc"},
-        JoinCase{"CrLfIsOneBreak", {"a\r\nb"sv}, u"a\nb"},
-        JoinCase{"CrLfSplitOverTwoChunksIsTwo", {"a\r"sv, "\nb"sv}, u"a\n\nb"},
-        JoinCase{"LfCrIsTwo", {"a\n\rb"sv}, u"a\n\nb"},
-        JoinCase{"CrCrLfIsTwo", {"a\r\r\nb"sv}, u"a\n\nb"},
-        JoinCase{"OnlyLineBreaks", {"\r\n"sv, "\r\n"sv}, u"\n\n"}),
+    ::testing::Values(JoinCase{"FrameSplitOverTwoChunks", {"V0000"sv, "001A"sv}, u"V0000001A"},
+                      JoinCase{"ChunkBeginningWithLineBreak",
+                               {"V0000001A"sv, "\nM00000010"sv},
+                               u"V0000001A\nM00000010"},
+                      JoinCase{"LoneLf", {"a\nb\nc"sv}, u"a\nb\nc"},
+                      JoinCase{"LoneCr", {"a\rb\rc"sv}, u"a\nb\nc"},
+                      JoinCase{"CrLfIsOneBreak", {"a\r\nb"sv}, u"a\nb"},
+                      JoinCase{"CrLfSplitOverTwoChunksIsTwo", {"a\r"sv, "\nb"sv}, u"a\n\nb"},
+                      JoinCase{"LfCrIsTwo", {"a\n\rb"sv}, u"a\n\nb"},
+                      JoinCase{"CrCrLfIsTwo", {"a\r\r\nb"sv}, u"a\n\nb"},
+                      JoinCase{"OnlyLineBreaks", {"\r\n"sv, "\r\n"sv}, u"\n\n"}),
     RowName());
 
 struct ByteCase {
@@ -157,10 +158,11 @@ struct ByteCase {
     const char16_t* shown;
 };
 
-void PrintTo(const ByteCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ByteCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class TrafficLogByteTest : public TrafficLogTest,
-                           public ::testing::WithParamInterface<ByteCase> {};
+class TrafficLogByteTest : public TrafficLogTest, public ::testing::WithParamInterface<ByteCase> {};
 
 TEST_P(TrafficLogByteTest, EachByteShowsAsOneCharacter) {
     Receive(GetParam().bytes);
@@ -170,8 +172,7 @@ TEST_P(TrafficLogByteTest, EachByteShowsAsOneCharacter) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, TrafficLogByteTest,
     ::testing::Values(ByteCase{"PrintableAscii", "V0000001A*+-"sv, u"V0000001A*+-"},
-                      ByteCase{"Tab", "a\tb"sv, u"a\tb"},
-                      ByteCase{"Nul", "a\0b"sv, u"a\u2400b"},
+                      ByteCase{"Tab", "a\tb"sv, u"a\tb"}, ByteCase{"Nul", "a\0b"sv, u"a\u2400b"},
                       ByteCase{"Escape", "\x1b"sv, u"\u241b"},
                       ByteCase{"FormFeedAndVerticalTab", "\f\v"sv, u"\u240c\u240b"},
                       ByteCase{"Delete", "\x7f"sv, u"\u2421"},

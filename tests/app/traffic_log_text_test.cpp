@@ -14,8 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& row) {
+template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case>& row) {
     return row.param.name;
 }
 
@@ -25,7 +24,9 @@ struct LineFeedCase {
     std::string_view waiting;
 };
 
-void PrintTo(const LineFeedCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const LineFeedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class TrafficLogLineFeedTest : public ::testing::TestWithParam<LineFeedCase> {};
 
@@ -57,7 +58,9 @@ struct TailCase {
     bool fillsLog;
 };
 
-void PrintTo(const TailCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const TailCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class TrafficLogTailTest : public ::testing::TestWithParam<TailCase> {};
 

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GoRow{"StartTexts", "1500", "100", "1500", "100", "S006405DCS016405DC"},
                       GoRow{"NegativeSpeed", "-1500", "100", "0", "100", "S0064FA24S01640000"},
                       GoRow{"NotNumbersTakeDefaults", "abc", "x", "", "", "S00640000S01640000"},
-                      GoRow{"CutToTheirWidths", "70000", "300", "65536", "-1", "S002C1170S01FF0000"},
+                      GoRow{"CutToTheirWidths", "70000", "300", "65536", "-1",
+                            "S002C1170S01FF0000"},
                       GoRow{"HexInput", "$10", "$FF", "0x20", "%11", "S00FF0010S01030020"}),
     RowName());
 
@@ -103,18 +104,20 @@ TEST_P(SendUdpTest, SendsOneChannelValueFrame) {
     EXPECT_TRUE(dialogs.texts.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, SendUdpTest,
-    ::testing::Values(SendUdpRow{"StartTexts", "M", "12", "M0000000C"},
-                      SendUdpRow{"Negative", "V", "-1", "VFFFFFFFF"},
-                      SendUdpRow{"NotANumber", "M", "abc", "M00000000"},
-                      SendUdpRow{"Hex", "M", "$FF", "M000000FF"},
-                      SendUdpRow{"HexAllOnes", "M", "$FFFFFFFF", "MFFFFFFFF"},
-                      SendUdpRow{"OutsideSignedRange", "M", "4294967295", "M00000000"},
-                      SendUdpRow{"OnlyFirstByte", "ab", "12", "a0000000C"},
-                      SendUdpRow{"NonAsciiFirstByte", "\xc3\xa9", "1", "\xc3" "00000001"},
-                      SendUdpRow{"EmptyChannel", "", "12", nullptr}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Fields, SendUdpTest,
+                         ::testing::Values(SendUdpRow{"StartTexts", "M", "12", "M0000000C"},
+                                           SendUdpRow{"Negative", "V", "-1", "VFFFFFFFF"},
+                                           SendUdpRow{"NotANumber", "M", "abc", "M00000000"},
+                                           SendUdpRow{"Hex", "M", "$FF", "M000000FF"},
+                                           SendUdpRow{"HexAllOnes", "M", "$FFFFFFFF", "MFFFFFFFF"},
+                                           SendUdpRow{"OutsideSignedRange", "M", "4294967295",
+                                                      "M00000000"},
+                                           SendUdpRow{"OnlyFirstByte", "ab", "12", "a0000000C"},
+                                           SendUdpRow{"NonAsciiFirstByte", "\xc3\xa9", "1",
+                                                      "\xc3"
+                                                      "00000001"},
+                                           SendUdpRow{"EmptyChannel", "", "12", nullptr}),
+                         RowName());
 
 TEST_F(CommandTest, SendRawGoesByUdpExactlyAsTyped) {
     BuildAndShow();
@@ -159,15 +162,17 @@ TEST_P(SendErrorTest, SendRawReportsAndSendsNothing) {
     EXPECT_TRUE(robot.NothingWithin());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, SendErrorTest,
-    ::testing::Values(
-        SendErrorRow{"EmptyPort", "127.0.0.1", "", "R0000", "\"\" is an invalid integer."},
-        SendErrorRow{"PortNotANumber", "127.0.0.1", "abc", "R0000", "\"abc\" is an invalid integer."},
-        SendErrorRow{"ColonInTheAddress", "127.0.0.1:99", "ROBOT", "R0000",
-                     "\"99:ROBOT\" is an invalid integer."},
-        SendErrorRow{"EmptyText", "127.0.0.1", "ROBOT", "", "Invalid buffersize 0 in Send."}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Fields, SendErrorTest,
+                         ::testing::Values(SendErrorRow{"EmptyPort", "127.0.0.1", "", "R0000",
+                                                        "\"\" is an invalid integer."},
+                                           SendErrorRow{"PortNotANumber", "127.0.0.1", "abc",
+                                                        "R0000", "\"abc\" is an invalid integer."},
+                                           SendErrorRow{"ColonInTheAddress", "127.0.0.1:99",
+                                                        "ROBOT", "R0000",
+                                                        "\"99:ROBOT\" is an invalid integer."},
+                                           SendErrorRow{"EmptyText", "127.0.0.1", "ROBOT", "",
+                                                        "Invalid buffersize 0 in Send."}),
+                         RowName());
 
 TEST_F(CommandTest, GoWithABadPortIsReportedLikeSendRaw) {
     BuildAndShow();

@@ -93,7 +93,8 @@ protected:
 
 TEST_F(LayoutTest, ControlsHaveTheirStartTextsAndPlaces) {
     window->show();
-    for (const auto& rows : {std::span<const ControlRow>(kTopArea), std::span<const ControlRow>(kPages)}) {
+    for (const auto& rows :
+         {std::span<const ControlRow>(kTopArea), std::span<const ControlRow>(kPages)}) {
         for (const ControlRow& row : rows) {
             SCOPED_TRACE(row.name);
             QWidget* widget = Find(row.name);
@@ -164,13 +165,12 @@ TEST_F(LayoutTest, ResizingFollowsTheAnchors) {
 TEST_F(LayoutTest, FocusFollowsTheTabOrder) {
     window->show();
     window->activateWindow();
-    const char* order[] = {"EditSerialName", "BOpenSerial",     "BCloseSerial",    "EditSendRaw",
-                           "BSendRaw",       "PageControl",     "EditBatVoltageRaw", "EditBatVoltage",
-                           "EditM0Speed",    "CBComBlinkMute",  "EditM1Speed",     "EditM0SetSpeed",
-                           "EditM1SetSpeed", "BGo",             "BStop",           "EditM0SetAcc",
-                           "EditM1SetAcc",   "CBAutoOpen",      "EditUDPPort",     "EditSendChannel",
-                           "EditSendValue",  "BSerialSend",     "BUDPSend",        "EditUDPIP",
-                           "EditUDPSendPort"};
+    const char* order[] = {
+        "EditSerialName", "BOpenSerial",       "BCloseSerial",   "EditSendRaw", "BSendRaw",
+        "PageControl",    "EditBatVoltageRaw", "EditBatVoltage", "EditM0Speed", "CBComBlinkMute",
+        "EditM1Speed",    "EditM0SetSpeed",    "EditM1SetSpeed", "BGo",         "BStop",
+        "EditM0SetAcc",   "EditM1SetAcc",      "CBAutoOpen",     "EditUDPPort", "EditSendChannel",
+        "EditSendValue",  "BSerialSend",       "BUDPSend",       "EditUDPIP",   "EditUDPSendPort"};
     QWidget* widget = Find(order[0]);
     for (const char* name : order) {
         ASSERT_NE(widget, nullptr);

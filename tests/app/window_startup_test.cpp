@@ -104,7 +104,8 @@ TEST_P(ShowFailureTest, ReportsAndLeavesUdpOff) {
     Build();
     Ui().EditUDPPort->setText(QStringLiteral("0"));
     Ui().CBAutoOpen->setChecked(std::string(row.field) == "EditSerialName");
-    window->findChild<QLineEdit*>(QString::fromLatin1(row.field))->setText(QString::fromUtf8(row.text));
+    window->findChild<QLineEdit*>(QString::fromLatin1(row.field))
+        ->setText(QString::fromUtf8(row.text));
     window->show();
 
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{row.message});
@@ -126,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ShowFailureTest,
     ::testing::Values(
         ShowFailureRow{"BadFactor", "EditBatVoltageConv", "1,5", "\"1,5\" is an invalid float."},
-        ShowFailureRow{"BadThreshold", "EditBatVoltageTresh", "abc", "\"abc\" is an invalid float."},
+        ShowFailureRow{"BadThreshold", "EditBatVoltageTresh", "abc",
+                       "\"abc\" is an invalid float."},
         ShowFailureRow{"MissingDevice", "EditSerialName", "/dev/torvane-no-such-device",
                        "Could not open device /dev/torvane-no-such-device."},
         ShowFailureRow{"PortTooHigh", "EditUDPPort", "65536", "Range check error."},

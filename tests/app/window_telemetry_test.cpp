@@ -33,17 +33,18 @@ TEST_P(FrameDisplayTest, ReadoutsShowTheLastFrames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, FrameDisplayTest,
-    ::testing::Values(
-        FrameRow{"Battery1030", "V00000406", "1030", "4.02", "", ""},
-        FrameRow{"Battery2000", "V000007D0", "2000", "7.81", "", ""},
-        FrameRow{"BatteryZero", "V00000000", "0", "0.00", "", ""},
-        FrameRow{"BatteryMinusOne", "VFFFFFFFF", "-1", "0.00", "", ""},
-        FrameRow{"Motor0", "M000005DC", "", "", "1500", ""},
-        FrameRow{"Motor0Negative", "MFFFFFA24", "", "", "-1500", ""},
-        FrameRow{"Motor1Only", "N00000064", "", "", "", "100"},
-        FrameRow{"LastFrameOfAChunkWins", "M00000001M00000002\r\nM00000003", "", "", "3", ""},
-        FrameRow{"MarkersChangeNothing", "+M00000007-N00000008*", "", "", "7", "8"},
-        FrameRow{"OtherChannelsIgnored", "v00000001m00000001n00000001i00000001S00000001", "", "", "", ""}),
+    ::testing::Values(FrameRow{"Battery1030", "V00000406", "1030", "4.02", "", ""},
+                      FrameRow{"Battery2000", "V000007D0", "2000", "7.81", "", ""},
+                      FrameRow{"BatteryZero", "V00000000", "0", "0.00", "", ""},
+                      FrameRow{"BatteryMinusOne", "VFFFFFFFF", "-1", "0.00", "", ""},
+                      FrameRow{"Motor0", "M000005DC", "", "", "1500", ""},
+                      FrameRow{"Motor0Negative", "MFFFFFA24", "", "", "-1500", ""},
+                      FrameRow{"Motor1Only", "N00000064", "", "", "", "100"},
+                      FrameRow{"LastFrameOfAChunkWins", "M00000001M00000002\r\nM00000003", "", "",
+                               "3", ""},
+                      FrameRow{"MarkersChangeNothing", "+M00000007-N00000008*", "", "", "7", "8"},
+                      FrameRow{"OtherChannelsIgnored",
+                               "v00000001m00000001n00000001i00000001S00000001", "", "", "", ""}),
     RowName());
 
 TEST_F(WindowTest, BatteryFramesBlinkTheLampUnlessMuted) {

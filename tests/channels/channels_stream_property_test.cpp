@@ -24,8 +24,7 @@ constexpr char kIdleNoise[] = " \r\n,;:.!#0123456789abcdefABCDEF\x80\xff";
 // Abandon a frame under way (and are dropped with it).
 constexpr char kCutters[] = " \r\n,;.abcf*+-GMNVz\xff";
 
-template <std::size_t N>
-char Pick(std::mt19937& random, const char (&set)[N]) {
+template <std::size_t N> char Pick(std::mt19937& random, const char (&set)[N]) {
     return set[std::uniform_int_distribution<std::size_t>(0, N - 2)(random)];
 }
 
@@ -51,7 +50,8 @@ Stream GenerateStream(std::uint32_t seed, int tokens) {
         for (int i = 0; i < count; ++i) {
             const char digit = Pick(random, kDigits);
             stream.text += digit;
-            bits = bits << 4 | static_cast<std::uint32_t>(digit <= '9' ? digit - '0' : digit - 'A' + 10);
+            bits = bits << 4 |
+                   static_cast<std::uint32_t>(digit <= '9' ? digit - '0' : digit - 'A' + 10);
         }
         return bits;
     };
@@ -97,8 +97,7 @@ struct Decoded {
     std::int32_t marker;
 };
 
-template <class Cut>
-Decoded FeedInPieces(const std::string& text, Cut nextLength) {
+template <class Cut> Decoded FeedInPieces(const std::string& text, Cut nextLength) {
     FrameRecorder recorder;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t length = std::min(nextLength(), text.size() - pos);

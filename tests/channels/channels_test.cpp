@@ -50,12 +50,42 @@ TEST(TChannels, NewDecoderIsCollectingForChannelCodeZero) {
     EXPECT_TRUE(recorder.decoder.PendingText().empty());
 
     ExpectFeedRows({
-        {"channel ends the initial frame, its digits are ignored", false, {"V000005DC"}, "", kIdle, 0},
-        {"the same text again then decodes", false, {"V000005DC", "V000005DC"}, "V:1500:0", kIdle, 0},
-        {"eight digits complete the initial frame", false, {"12345678"}, "\\0:305419896:0", kIdle, 0},
-        {"channel abandons the initial frame begun by digits", false, {"0AB", "V000005DC"}, "", kIdle, 0},
-        {"a marker ending the initial frame does not count", false, {"*", "+V000005DC"}, "V:1500:1", kIdle, 1},
-        {"a first plus is dropped without setting the marker", false, {"+V00000001"}, "V:1:0", kIdle, 0},
+        {"channel ends the initial frame, its digits are ignored",
+         false,
+         {"V000005DC"},
+         "",
+         kIdle,
+         0},
+        {"the same text again then decodes",
+         false,
+         {"V000005DC", "V000005DC"},
+         "V:1500:0",
+         kIdle,
+         0},
+        {"eight digits complete the initial frame",
+         false,
+         {"12345678"},
+         "\\0:305419896:0",
+         kIdle,
+         0},
+        {"channel abandons the initial frame begun by digits",
+         false,
+         {"0AB", "V000005DC"},
+         "",
+         kIdle,
+         0},
+        {"a marker ending the initial frame does not count",
+         false,
+         {"*", "+V000005DC"},
+         "V:1500:1",
+         kIdle,
+         1},
+        {"a first plus is dropped without setting the marker",
+         false,
+         {"+V00000001"},
+         "V:1:0",
+         kIdle,
+         0},
         {"dropped, the first frame decodes", true, {"V000005DC"}, "V:1500:0", kIdle, 0},
         {"dropped, digits alone make no frame", true, {"12345678"}, "", kIdle, 0},
     });
@@ -84,13 +114,23 @@ TEST(TChannels, FramesAndValues) {
         {"ninth digit ignored", true, {"V000000011"}, "V:1:0", kIdle, 0},
         {"lower-case digit abandons", true, {"V00000abc"}, "", kIdle, 0},
         {"channel abandons and is dropped", true, {"V000M000005DC"}, "", kIdle, 0},
-        {"line feed abandons, next frame decodes", true, {"V000", "\n", "M000005DC"}, "M:1500:0", kIdle, 0},
+        {"line feed abandons, next frame decodes",
+         true,
+         {"V000", "\n", "M000005DC"},
+         "M:1500:0",
+         kIdle,
+         0},
         {"lower-case channel", true, {"i00000001"}, "i:1:0", kIdle, 0},
         {"hex letters are no channel", true, {"ABCDEF"}, "", kIdle, 0},
         {"all ones is -1", true, {"VFFFFFFFF"}, "V:-1:0", kIdle, 0},
         {"sign bit", true, {"V80000000"}, "V:-2147483648:0", kIdle, 0},
         {"largest", true, {"V7FFFFFFF"}, "V:2147483647:0", kIdle, 0},
-        {"separators between frames", true, {"G00000001\r\n, ;z0000000A"}, "G:1:0 z:10:0", kIdle, 0},
+        {"separators between frames",
+         true,
+         {"G00000001\r\n, ;z0000000A"},
+         "G:1:0 z:10:0",
+         kIdle,
+         0},
         {"high bytes are ignored", true, {"\xC7\xFFV00000002"}, "V:2:0", kIdle, 0},
         {"frame under way at the end", true, {"V0000"}, "", 4, 0},
         {"channel waiting for digits", true, {"Z"}, "", 0, 0},
@@ -100,7 +140,12 @@ TEST(TChannels, FramesAndValues) {
 
 TEST(TChannels, Markers) {
     ExpectFeedRows({
-        {"minus applies to every later frame", true, {"-V00000001V00000002"}, "V:1:2 V:2:2", kIdle, 2},
+        {"minus applies to every later frame",
+         true,
+         {"-V00000001V00000002"},
+         "V:1:2 V:2:2",
+         kIdle,
+         2},
         {"star sets it back to 0", true, {"-V00000001*V00000002"}, "V:1:2 V:2:0", kIdle, 0},
         {"plus", true, {"+V00000001"}, "V:1:1", kIdle, 1},
         {"marker inside a frame abandons it and counts not", true, {"V0000-0001"}, "", kIdle, 0},
@@ -274,7 +319,8 @@ TEST(TChannels, TextFedFromTheHandlerIsQueued) {
         if (fed < 2) {
             ++fed;
             recorder.decoder.Feed("N0000000" + std::to_string(fed));
-            EXPECT_EQ(recorder.decoder.PendingText().substr(0, 10), fed == 1 ? "V00000002N" : "N00000001N");
+            EXPECT_EQ(recorder.decoder.PendingText().substr(0, 10),
+                      fed == 1 ? "V00000002N" : "N00000001N");
         }
     };
     recorder.decoder.Feed("\nV00000001V00000002");

@@ -54,7 +54,11 @@ TEST(ParseIntOr, DecimalTextAndBlanks) {
         {"exponent refused", "1e3", std::nullopt},
         {"trailing letters refused", "12abc", std::nullopt},
         {"hex letters need a prefix", "ff", std::nullopt},
-        {"embedded NUL refused", std::string("4\0" "2", 3), std::nullopt},
+        {"embedded NUL refused",
+         std::string("4\0"
+                     "2",
+                     3),
+         std::nullopt},
     });
 }
 
@@ -157,16 +161,25 @@ TEST(HexUpper, WidthIsAMinimumNeverACut) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string text = row.wide ? HexUpper(row.value, row.width)
-                                          : HexUpper(static_cast<std::uint32_t>(row.value), row.width);
+        const std::string text = row.wide
+                                     ? HexUpper(row.value, row.width)
+                                     : HexUpper(static_cast<std::uint32_t>(row.value), row.width);
         EXPECT_EQ(text, row.expected);
     }
 }
 
 TEST(DecimalText, MatchesPercentD) {
     const std::vector<std::int64_t> values = {
-        0, 5, -5, 10, -10, 1500, kInt32Max, kInt32Min,
-        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+        0,
+        5,
+        -5,
+        10,
+        -10,
+        1500,
+        kInt32Max,
+        kInt32Min,
+        std::numeric_limits<std::int64_t>::max(),
+        std::numeric_limits<std::int64_t>::min(),
     };
     for (const auto value : values) {
         SCOPED_TRACE(value);

@@ -44,7 +44,8 @@ void ExpectAccepted(const std::vector<AcceptRow>& rows) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         try {
-            EXPECT_TRUE(SameDouble(ParseReal(row.text), row.expected)) << "text [" << row.text << "]";
+            EXPECT_TRUE(SameDouble(ParseReal(row.text), row.expected))
+                << "text [" << row.text << "]";
         } catch (const EConvertError& error) {
             ADD_FAILURE() << "refused [" << row.text << "]: " << error.what();
         }

@@ -77,8 +77,15 @@ TEST(FixedTwo, NotANumberAndInfinities) {
 // Large magnitudes print every integer digit exactly, as "%.2f" does.
 TEST(FixedTwo, LargeValuesKeepEveryDigit) {
     const std::vector<double> values = {
-        9007199254740992.0, 18446744073709551616.0, 1e22, 1e23, 1e100, -1e252, 1e300,
-        std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        9007199254740992.0,
+        18446744073709551616.0,
+        1e22,
+        1e23,
+        1e100,
+        -1e252,
+        1e300,
+        std::numeric_limits<double>::max(),
+        -std::numeric_limits<double>::max(),
     };
     for (const double value : values) {
         SCOPED_TRACE(value);
@@ -132,7 +139,8 @@ TEST(FixedTwo, AgreesWithExactExpansionOverAllMagnitudes) {
                                static_cast<int>(random() % 40));
             break;
         }
-        ASSERT_EQ(FixedTwo(value), ReferenceFixedTwo(value)) << "bits " << std::bit_cast<std::uint64_t>(value);
+        ASSERT_EQ(FixedTwo(value), ReferenceFixedTwo(value))
+            << "bits " << std::bit_cast<std::uint64_t>(value);
     }
 }
 

@@ -19,11 +19,9 @@ inline std::string FrameText(char channel, std::int32_t value, std::int32_t mark
 class FrameRecorder {
 public:
     explicit FrameRecorder(std::int32_t frameDigits = 8)
-        : decoder(
-              [this](char channel, std::int32_t value, std::int32_t marker) {
-                  Record(channel, value, marker);
-              },
-              frameDigits) {}
+        : decoder([this](char channel, std::int32_t value,
+                         std::int32_t marker) { Record(channel, value, marker); },
+                  frameDigits) {}
 
     // Frames recorded so far, separated by single blanks.
     const std::string& Frames() const { return frames_; }

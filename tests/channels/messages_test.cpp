@@ -26,7 +26,9 @@ TEST(ChannelValueCommand, ExactBytes) {
         {"most negative", 'V', std::numeric_limits<std::int32_t>::min(), "V80000000"},
         {"largest", 'V', std::numeric_limits<std::int32_t>::max(), "V7FFFFFFF"},
         {"lower-case channel sent unchanged", 'a', 12, "a0000000C"},
-        {"first byte of a UTF-8 character", '\xC3', 1, "\xC3" "00000001"},
+        {"first byte of a UTF-8 character", '\xC3', 1,
+         "\xC3"
+         "00000001"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -51,18 +53,21 @@ TEST(MotorSetPointCommand, ExactBytes) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(MotorSetPointCommand(row.speed0, row.acceleration0, row.speed1, row.acceleration1),
-                  row.expected);
+        EXPECT_EQ(
+            MotorSetPointCommand(row.speed0, row.acceleration0, row.speed1, row.acceleration1),
+            row.expected);
     }
 }
 
 // Our own decoder must read what we send.
 TEST(MotorSetPointCommand, DecodesAsTwoFramesOfChannelS) {
     std::vector<std::int32_t> values;
-    TChannels decoder([&](char channel, std::int32_t value, std::int32_t) {
-        EXPECT_EQ(channel, 'S');
-        values.push_back(value);
-    }, 8);
+    TChannels decoder(
+        [&](char channel, std::int32_t value, std::int32_t) {
+            EXPECT_EQ(channel, 'S');
+            values.push_back(value);
+        },
+        8);
     decoder.DropFrameUnderWay();
     decoder.Feed(MotorSetPointCommand(-1500, 100, 1500, 300));
     EXPECT_EQ(values, (std::vector<std::int32_t>{0x0064FA24, 0x012C05DC}));

@@ -54,8 +54,7 @@ protected:
     void OpenRobotLine() {
         Ui().EditSerialName->setText(linkPath);
         Ui().BOpenSerial->click();
-        ASSERT_TRUE(window->Session().SerialOpen())
-            << ::testing::PrintToString(dialogs.Messages());
+        ASSERT_TRUE(window->Session().SerialOpen()) << ::testing::PrintToString(dialogs.Messages());
         EXPECT_EQ(Ui().ShapeSerialState->BrushColor().name().toStdString(),
                   clGreen.name().toStdString());
         // The stream repeats every tick, so a first frame the new decoder drops comes again.

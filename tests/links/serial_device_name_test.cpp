@@ -70,7 +70,7 @@ TEST(WindowsDeviceName, OtherNamesUsedAsTyped) {
 
 TEST(SystemDeviceName, FollowsThePlatformRule) {
     for (const QString& typed : {QString("COM3"), QString("/dev/ttyS0"), QString(""),
-                                QString("/dev/ttyUSB0"), QString(R"(\\.\COM10)")}) {
+                                 QString("/dev/ttyUSB0"), QString(R"(\\.\COM10)")}) {
         SCOPED_TRACE(typed.toStdString());
 #ifdef Q_OS_WIN
         EXPECT_EQ(SerialPortLink::SystemDeviceName(typed), WindowsDeviceName(typed));

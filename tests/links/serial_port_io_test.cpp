@@ -24,8 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::kQuietPeriod;
 using testing::ProcessEventsFor;
-using testing::WaitUntil;
 using testing::PseudoTerminal;
+using testing::WaitUntil;
 
 // The link's receive queue: bytes Qt holds before it stops reading the device.
 constexpr std::size_t kReceiveQueueBytes = 4096;
@@ -104,7 +104,8 @@ TEST(SerialPortWrite, WritesExactlyTheBytesOfTheText) {
         {"start text of Send Raw", "R0000"},
         {"line ends go out untranslated", "A\nB\r\n"},
         {"every byte value passes", std::string("\0\x7f\x80\xff\x11\x13", 6)},
-        {"UTF-8 text as its bytes", "\xC2\xB0" "C"},
+        {"UTF-8 text as its bytes", "\xC2\xB0"
+                                    "C"},
     };
     PseudoTerminal pty;
     SerialPortLink link;

@@ -1,7 +1,7 @@
 // A device that vanishes while open: the link closes itself once and says so.
-#include "test_support/event_wait.h"
 #include "link_result_testing.h"
 #include "links/serial_port_link.h"
+#include "test_support/event_wait.h"
 #include "test_support/serial_pty.h"
 
 #include <gtest/gtest.h>

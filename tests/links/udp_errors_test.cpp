@@ -18,7 +18,9 @@ struct FailureCase {
 };
 
 // Rows print as their names, so test listings stay readable.
-void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SocketFailureClass : public ::testing::TestWithParam<FailureCase> {};
 
@@ -37,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"QtTemporary", QAbstractSocket::TemporaryError, 0, kOk},
         FailureCase{"QtTooLarge", QAbstractSocket::DatagramTooLargeError, 0, kOk},
         FailureCase{"QtUnsupported", QAbstractSocket::UnsupportedSocketOperationError, 0, kOk},
-        FailureCase{"WouldBlock", kNet, EAGAIN, kOk},
-        FailureCase{"NoBuffers", kNet, ENOBUFS, kOk},
+        FailureCase{"WouldBlock", kNet, EAGAIN, kOk}, FailureCase{"NoBuffers", kNet, ENOBUFS, kOk},
         FailureCase{"MessageSize", kNet, EMSGSIZE, kOk},
         FailureCase{"NotSupported", kNet, EOPNOTSUPP, kOk},
         FailureCase{"FamilyNotSupported", kNet, EAFNOSUPPORT, kOk},

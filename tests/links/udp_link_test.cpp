@@ -4,8 +4,8 @@
 #include "links/udp_link.h"
 
 #include "channels/conversions.h"
-#include "test_support/event_wait.h"
 #include "link_result_testing.h"
+#include "test_support/event_wait.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -40,7 +40,9 @@ constexpr std::chrono::milliseconds kQuietPeriod = 50ms;
 using testing::ProcessEventsFor;
 using testing::WaitUntil;
 
-QString LoopbackAddress(quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
+QString LoopbackAddress(quint16 port) {
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
 
 // The far end: a plain socket on loopback that sends to the link and collects what it sends.
 class Peer {
@@ -60,8 +62,8 @@ public:
     // Sends to 127.0.0.1:port, retrying while the system cannot take the datagram.
     void SendTo(quint16 port, const std::string& bytes) {
         for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
-            const qint64 sent = socket_.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
-                                                      QHostAddress::LocalHost, port);
+            const qint64 sent = socket_.writeDatagram(
+                bytes.data(), static_cast<qint64>(bytes.size()), QHostAddress::LocalHost, port);
             if (sent == static_cast<qint64>(bytes.size()))
                 return;
             QTest::qWait(1);
@@ -74,8 +76,9 @@ public:
             return std::nullopt;
         Received received;
         received.bytes.resize(static_cast<std::size_t>(socket_.pendingDatagramSize()));
-        const qint64 read = socket_.readDatagram(received.bytes.data(), static_cast<qint64>(received.bytes.size()),
-                                                 &received.sender, &received.senderPort);
+        const qint64 read =
+            socket_.readDatagram(received.bytes.data(), static_cast<qint64>(received.bytes.size()),
+                                 &received.sender, &received.senderPort);
         received.bytes.resize(static_cast<std::size_t>(std::max<qint64>(read, 0)));
         return received;
     }
@@ -193,7 +196,9 @@ TEST_P(UdpListen, PortZeroListensOnAPortTheSystemChose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, UdpListen, ::testing::Values("127.0.0.1", "0.0.0.0"),
-                         [](const auto& row) { return row.index == 0 ? std::string("Loopback") : std::string("All"); });
+                         [](const auto& row) {
+                             return row.index == 0 ? std::string("Loopback") : std::string("All");
+                         });
 
 TEST(UdpLinkState, NewLinkHasNoSocket) {
     UdpLink link;
@@ -211,7 +216,9 @@ struct ConflictCase {
 };
 
 // Rows print as their names, so test listings stay readable.
-void PrintTo(const ConflictCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ConflictCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UdpBindConflict : public ::testing::TestWithParam<ConflictCase> {};
 
@@ -240,10 +247,13 @@ TEST_P(UdpBindConflict, FailsQuietlyAndKeepsTheClosedSocket) {
 // A holder that allows sharing still blocks us: the link itself never shares its port.
 INSTANTIATE_TEST_SUITE_P(
     Holders, UdpBindConflict,
-    ::testing::Values(ConflictCase{"SameInterface", "127.0.0.1", QAbstractSocket::DontShareAddress, "127.0.0.1"},
-                      ConflictCase{"HolderShares", "127.0.0.1", QAbstractSocket::ShareAddress, "127.0.0.1"},
-                      ConflictCase{"LinkOnAllInterfaces", "127.0.0.1", QAbstractSocket::DontShareAddress, "0.0.0.0"},
-                      ConflictCase{"HolderOnAllInterfaces", "0.0.0.0", QAbstractSocket::DontShareAddress, "127.0.0.1"}),
+    ::testing::Values(
+        ConflictCase{"SameInterface", "127.0.0.1", QAbstractSocket::DontShareAddress, "127.0.0.1"},
+        ConflictCase{"HolderShares", "127.0.0.1", QAbstractSocket::ShareAddress, "127.0.0.1"},
+        ConflictCase{"LinkOnAllInterfaces", "127.0.0.1", QAbstractSocket::DontShareAddress,
+                     "0.0.0.0"},
+        ConflictCase{"HolderOnAllInterfaces", "0.0.0.0", QAbstractSocket::DontShareAddress,
+                     "127.0.0.1"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class UdpBadInterface : public ::testing::TestWithParam<const char*> {};
@@ -255,7 +265,8 @@ TEST_P(UdpBadInterface, IsRefusedWithoutRaising) {
     EXPECT_FALSE(link.Listening());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, UdpBadInterface, ::testing::Values("", "not an address", "::1", "localhost"));
+INSTANTIATE_TEST_SUITE_P(Texts, UdpBadInterface,
+                         ::testing::Values("", "not an address", "::1", "localhost"));
 
 TEST(UdpLinkState, ReceiveBufferIsGrownPastTheDefault) {
     UdpLink link;
@@ -403,7 +414,9 @@ struct BytesCase {
     std::string bytes;
 };
 
-void PrintTo(const BytesCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const BytesCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UdpSendBytes : public UdpSendTest, public ::testing::WithParamInterface<BytesCase> {};
 
@@ -418,12 +431,12 @@ TEST_P(UdpSendBytes, ArriveExactlyFromTheListenPort) {
     EXPECT_EQ(got->senderPort, link.LocalPort());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, UdpSendBytes,
-                         ::testing::Values(BytesCase{"ChannelFrame", "M0000000C"},
-                                           BytesCase{"OneByte", "x"},
-                                           BytesCase{"EmbeddedNulAndHighBytes", std::string("a\0b\xff\x80 \r\n", 8)},
-                                           BytesCase{"Utf8", "Gr\xc3\xbc\xc3\x9f"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UdpSendBytes,
+    ::testing::Values(BytesCase{"ChannelFrame", "M0000000C"}, BytesCase{"OneByte", "x"},
+                      BytesCase{"EmbeddedNulAndHighBytes", std::string("a\0b\xff\x80 \r\n", 8)},
+                      BytesCase{"Utf8", "Gr\xc3\xbc\xc3\x9f"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(UdpSendTest, HostNameIsLookedUp) {
     EXPECT_EQ(link.SendDatagram("hello", QStringLiteral("localhost:%1").arg(peer.Port())),
@@ -452,9 +465,12 @@ struct ToleratedCase {
     const char* address; // %1 is the peer's port
 };
 
-void PrintTo(const ToleratedCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ToleratedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class UdpToleratedSendFailure : public UdpSendTest, public ::testing::WithParamInterface<ToleratedCase> {};
+class UdpToleratedSendFailure : public UdpSendTest,
+                                public ::testing::WithParamInterface<ToleratedCase> {};
 
 // Each of these sends nothing and is no error for the operator; the socket keeps sending and
 // receiving.
@@ -475,14 +491,15 @@ TEST_P(UdpToleratedSendFailure, DropsTheDatagramAndKeepsTheSocket) {
 
 // Linux delivers datagrams for 0.0.0.0 to this host, so the unspecified-address rows also guard
 // against a failed lookup reaching a local program.
-INSTANTIATE_TEST_SUITE_P(
-    Failures, UdpToleratedSendFailure,
-    ::testing::Values(ToleratedCase{"DestinationPortZero", "x", "127.0.0.1:0"},
-                      ToleratedCase{"PortWrappingToZero", "x", "127.0.0.1:65536"},
-                      ToleratedCase{"UnspecifiedAddress", "x", "0.0.0.0:%1"},
-                      ToleratedCase{"FailedLookupOfEmptyHost", "x", ":%1"},
-                      ToleratedCase{"TooLongForOneDatagram", std::string(70000, 'a'), "127.0.0.1:%1"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, UdpToleratedSendFailure,
+                         ::testing::Values(ToleratedCase{"DestinationPortZero", "x", "127.0.0.1:0"},
+                                           ToleratedCase{"PortWrappingToZero", "x",
+                                                         "127.0.0.1:65536"},
+                                           ToleratedCase{"UnspecifiedAddress", "x", "0.0.0.0:%1"},
+                                           ToleratedCase{"FailedLookupOfEmptyHost", "x", ":%1"},
+                                           ToleratedCase{"TooLongForOneDatagram",
+                                                         std::string(70000, 'a'), "127.0.0.1:%1"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Regression guard for the fatal path: an error outside the tolerated list closes the socket
 // once and for all, and the link then behaves as after a failed bind.
@@ -513,7 +530,9 @@ struct SendErrorCase {
     const char* subject;
 };
 
-void PrintTo(const SendErrorCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const SendErrorCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const char* StateName(LinkState state) {
     switch (state) {
@@ -527,7 +546,9 @@ const char* StateName(LinkState state) {
     return "?";
 }
 
-void PrintTo(LinkState state, std::ostream* out) { *out << StateName(state); }
+void PrintTo(LinkState state, std::ostream* out) {
+    *out << StateName(state);
+}
 
 class UdpSendError : public ::testing::TestWithParam<std::tuple<SendErrorCase, LinkState>> {};
 
@@ -589,7 +610,9 @@ struct NoSocketCase {
     const char* address;
 };
 
-void PrintTo(const NoSocketCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NoSocketCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UdpNoSocket : public ::testing::TestWithParam<NoSocketCase> {};
 

@@ -18,7 +18,9 @@ struct PortCase {
 };
 
 // Rows print as their names, so test listings stay readable.
-void PrintTo(const PortCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const PortCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class TargetAddressPort : public ::testing::TestWithParam<PortCase> {};
 
@@ -32,18 +34,16 @@ TEST_P(TargetAddressPort, SplitsAtFirstColonAndKeepsLow16Bits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, TargetAddressPort,
-    ::testing::Values(PortCase{"Plain", "192.168.1.79:4210", "192.168.1.79", 4210},
-                      PortCase{"Wraps70000To4464", "127.0.0.1:70000", "127.0.0.1", 4464},
-                      PortCase{"MinusOneIs65535", "127.0.0.1:-1", "127.0.0.1", 65535},
-                      PortCase{"Wraps65536To0", "127.0.0.1:65536", "127.0.0.1", 0},
-                      PortCase{"Largest", "h:65535", "h", 65535},
-                      PortCase{"HexDollar", "h:$1092", "h", 4242},
-                      PortCase{"HexZeroX", "h:0x10", "h", 16},
-                      PortCase{"LeadingBlanks", "h: \t42", "h", 42},
-                      PortCase{"LeadingZeros", "h:0042", "h", 42},
-                      PortCase{"MostNegative", "h:-2147483648", "h", 0},
-                      PortCase{"EmptyHost", ":4210", "", 4210},
-                      PortCase{"HostName", "localhost:9", "localhost", 9}),
+    ::testing::Values(
+        PortCase{"Plain", "192.168.1.79:4210", "192.168.1.79", 4210},
+        PortCase{"Wraps70000To4464", "127.0.0.1:70000", "127.0.0.1", 4464},
+        PortCase{"MinusOneIs65535", "127.0.0.1:-1", "127.0.0.1", 65535},
+        PortCase{"Wraps65536To0", "127.0.0.1:65536", "127.0.0.1", 0},
+        PortCase{"Largest", "h:65535", "h", 65535}, PortCase{"HexDollar", "h:$1092", "h", 4242},
+        PortCase{"HexZeroX", "h:0x10", "h", 16}, PortCase{"LeadingBlanks", "h: \t42", "h", 42},
+        PortCase{"LeadingZeros", "h:0042", "h", 42},
+        PortCase{"MostNegative", "h:-2147483648", "h", 0}, PortCase{"EmptyHost", ":4210", "", 4210},
+        PortCase{"HostName", "localhost:9", "localhost", 9}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct InvalidCase {
@@ -52,7 +52,9 @@ struct InvalidCase {
     const char* portText; // what the window names in its error
 };
 
-void PrintTo(const InvalidCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const InvalidCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class TargetAddressInvalid : public ::testing::TestWithParam<InvalidCase> {};
 
@@ -78,7 +80,9 @@ struct HostCase {
     const char* expected;
 };
 
-void PrintTo(const HostCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const HostCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class TargetHost : public ::testing::TestWithParam<HostCase> {};
 

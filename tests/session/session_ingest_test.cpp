@@ -20,10 +20,11 @@ const QHostAddress kStranger(QStringLiteral("127.0.0.9"));
 // holds for the frames after it; the first one makes the stream the same when repeated.
 const std::string kStream =
     "*V00000C6E\r\nM000005DC+N00000064junk\nMFFFFFA24-VFFFFFFFF\r\nz0000000AG12345678\n";
-const std::string kStreamFrames =
-    "V:3182:0 M:1500:0 N:100:1 M:-1500:1 V:-1:2 z:10:2 G:305419896:2";
+const std::string kStreamFrames = "V:3182:0 M:1500:0 N:100:1 M:-1500:1 V:-1:2 z:10:2 G:305419896:2";
 
-QByteArray Bytes(const std::string& text) { return QByteArray::fromStdString(text); }
+QByteArray Bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
 
 class SessionIngestTest : public ::testing::Test {
 protected:
@@ -45,7 +46,8 @@ TEST_F(SessionIngestTest, ChunksCutAnywhereDecodeAsTheWhole) {
                 cut.Ingest(link, Bytes(kStream.substr(0, first)), Tick(1));
                 cut.Ingest(link, Bytes(kStream.substr(first, second - first)), Tick(2));
                 cut.Ingest(link, Bytes(kStream.substr(second)), Tick(3));
-                ASSERT_EQ(cutTap.Frames(link), kStreamFrames) << "cut at " << first << ", " << second;
+                ASSERT_EQ(cutTap.Frames(link), kStreamFrames)
+                    << "cut at " << first << ", " << second;
             }
         }
     }
@@ -59,8 +61,8 @@ TEST_F(SessionIngestTest, LinksDecodeApartWhenChunksInterleave) {
     const std::string udpStream = kStream + kStream;
     for (int tick = 0; serialAt < kStream.size() || udpAt < udpStream.size(); ++tick) {
         const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 5)(random);
-        const bool serialTurn = (random() & 1) != 0 ? serialAt < kStream.size()
-                                                    : udpAt >= udpStream.size();
+        const bool serialTurn =
+            (random() & 1) != 0 ? serialAt < kStream.size() : udpAt >= udpStream.size();
         std::size_t& at = serialTurn ? serialAt : udpAt;
         const std::string& stream = serialTurn ? kStream : udpStream;
         session.Ingest(serialTurn ? Link::Serial : Link::Udp, Bytes(stream.substr(at, size)),
@@ -116,12 +118,13 @@ TEST(SessionStart, DecodersStartInsideAFrame) {
 
 struct SenderRow {
     const char* name;
-    const char* target;   // the "UDP Send IP" text
-    const char* sender;   // where the datagram comes from
+    const char* target; // the "UDP Send IP" text
+    const char* sender; // where the datagram comes from
     bool decoded;
 };
 
-class SenderCheckTest : public SessionIngestTest, public ::testing::WithParamInterface<SenderRow> {};
+class SenderCheckTest : public SessionIngestTest,
+                        public ::testing::WithParamInterface<SenderRow> {};
 
 TEST_P(SenderCheckTest, OnlyTheTargetRobotIsDecoded) {
     const SenderRow& row = GetParam();

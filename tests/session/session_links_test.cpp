@@ -5,9 +5,9 @@
 #include "test_support/event_wait.h"
 #include "test_support/serial_pty.h"
 
+#include "test_support/row_name.h"
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-#include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,8 @@ TEST_F(SessionLinksTest, DatagramsArriveWithSenderAndClockTime) {
     session.SetUdpTargetHost(QStringLiteral("127.0.0.1"));
     robot.socket.writeDatagram("V00000C6E", QHostAddress::LocalHost, session.UdpLocalPort());
     ASSERT_TRUE(WaitUntil([&] { return tap.events.size() == 2; }));
-    EXPECT_EQ(tap.events, (std::vector<std::string>{"rx U 9 V00000C6E @100",
-                                                     "frame U V:3182:0 @100"}));
+    EXPECT_EQ(tap.events,
+              (std::vector<std::string>{"rx U 9 V00000C6E @100", "frame U V:3182:0 @100"}));
     EXPECT_EQ(tap.chunks[0].sender.port, robot.socket.localPort());
     EXPECT_TRUE(tap.chunks[0].sender.address.isEqual(QHostAddress::LocalHost,
                                                      QHostAddress::TolerantConversion));
@@ -79,7 +79,7 @@ TEST_F(SessionLinksTest, SentMessagesAreReportedPerLink) {
     ASSERT_TRUE(session.SendUdp("S00FF0000S01FF0000", robot.Target()).Ok());
     EXPECT_EQ(robot.Next(), QByteArray("S00FF0000S01FF0000"));
     EXPECT_EQ(tap.events, (std::vector<std::string>{"sent S 3 hi\r @250", "sent U 3 hi\r @250",
-                                                     "sent U 18 S00FF0000S01FF0000 @260"}));
+                                                    "sent U 18 S00FF0000S01FF0000 @260"}));
 }
 
 TEST_F(SessionLinksTest, NothingSentIsNothingReported) {
@@ -100,7 +100,8 @@ struct FailureRow {
     const char* subject;
 };
 
-class SendFailureTest : public SessionLinksTest, public ::testing::WithParamInterface<FailureRow> {};
+class SendFailureTest : public SessionLinksTest,
+                        public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(SendFailureTest, FailuresAreValuesAndSendNothing) {
     const FailureRow& row = GetParam();
@@ -115,10 +116,11 @@ TEST_P(SendFailureTest, FailuresAreValuesAndSendNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sends, SendFailureTest,
-    ::testing::Values(FailureRow{"PortNotANumber", "x", "127.0.0.1:abc", LinkError::InvalidPortText, "abc"},
-                      FailureRow{"NoPort", "x", "127.0.0.1", LinkError::InvalidPortText, ""},
-                      FailureRow{"PortCheckedFirst", "", "127.0.0.1:4x", LinkError::InvalidPortText, "4x"},
-                      FailureRow{"EmptyText", "", "127.0.0.1:9", LinkError::EmptyMessage, ""}),
+    ::testing::Values(
+        FailureRow{"PortNotANumber", "x", "127.0.0.1:abc", LinkError::InvalidPortText, "abc"},
+        FailureRow{"NoPort", "x", "127.0.0.1", LinkError::InvalidPortText, ""},
+        FailureRow{"PortCheckedFirst", "", "127.0.0.1:4x", LinkError::InvalidPortText, "4x"},
+        FailureRow{"EmptyText", "", "127.0.0.1:9", LinkError::EmptyMessage, ""}),
     RowName());
 
 TEST_F(SessionLinksTest, AMissingDeviceIsAValueNamingIt) {

@@ -14,15 +14,19 @@
 namespace torvane::testing {
 
 // Times of the test clock: ticks of one millisecond from an arbitrary origin.
-inline TrafficTime Tick(int ticks) { return TrafficTime{} + std::chrono::milliseconds(ticks); }
-
-inline std::string TickText(TrafficTime time) {
-    return "@" + std::to_string(
-                     std::chrono::duration_cast<std::chrono::milliseconds>(time - TrafficTime{})
-                         .count());
+inline TrafficTime Tick(int ticks) {
+    return TrafficTime{} + std::chrono::milliseconds(ticks);
 }
 
-inline const char* LinkLetter(Link link) { return link == Link::Serial ? "S" : "U"; }
+inline std::string TickText(TrafficTime time) {
+    return "@" +
+           std::to_string(
+               std::chrono::duration_cast<std::chrono::milliseconds>(time - TrafficTime{}).count());
+}
+
+inline const char* LinkLetter(Link link) {
+    return link == Link::Serial ? "S" : "U";
+}
 
 class TrafficTap {
 public:
@@ -38,20 +42,18 @@ public:
                          });
         QObject::connect(&session, &ConsoleSession::FrameDecoded, &context_,
                          [this](const DecodedFrame& frame) {
-                             events.push_back(std::string("frame ") + LinkLetter(frame.link) +
-                                              " " + FrameLine(frame) + " " +
-                                              TickText(frame.time));
+                             events.push_back(std::string("frame ") + LinkLetter(frame.link) + " " +
+                                              FrameLine(frame) + " " + TickText(frame.time));
                              frames[frame.link == Link::Serial ? 0 : 1] +=
                                  (frames[frame.link == Link::Serial ? 0 : 1].empty() ? "" : " ") +
                                  FrameLine(frame);
                          });
-        QObject::connect(&session, &ConsoleSession::MessageSent, &context_,
-                         [this](const SentMessage& message) {
-                             events.push_back(std::string("sent ") + LinkLetter(message.link) +
-                                              " " + std::to_string(message.bytes.size()) + " " +
-                                              message.bytes.toStdString() + " " +
-                                              TickText(message.time));
-                         });
+        QObject::connect(
+            &session, &ConsoleSession::MessageSent, &context_, [this](const SentMessage& message) {
+                events.push_back(std::string("sent ") + LinkLetter(message.link) + " " +
+                                 std::to_string(message.bytes.size()) + " " +
+                                 message.bytes.toStdString() + " " + TickText(message.time));
+            });
     }
 
     static std::string FrameLine(const DecodedFrame& frame) {

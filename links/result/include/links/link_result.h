@@ -16,8 +16,8 @@ enum class LinkError {
 
 struct LinkResult {
     LinkError error = LinkError::None;
-    std::string subject;     // what the error is about, as the operator typed it
-    std::int64_t bytes = 0;  // bytes handed to the system
+    std::string subject;    // what the error is about, as the operator typed it
+    std::int64_t bytes = 0; // bytes handed to the system
 
     bool Ok() const { return error == LinkError::None; }
 };

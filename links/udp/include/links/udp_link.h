@@ -27,9 +27,9 @@ public:
     // raises nothing; the socket then stays here, closed. Callers read Listening() instead.
     bool ListenOn(quint16 port, const QString& interfaceAddress);
 
-    bool SocketCreated() const; // true from the first ListenOn on, even when the bind failed
-    bool Listening() const;     // bound and open
-    quint16 LocalPort() const;  // the bound port, 0 when not listening
+    bool SocketCreated() const;    // true from the first ListenOn on, even when the bind failed
+    bool Listening() const;        // bound and open
+    quint16 LocalPort() const;     // the bound port, 0 when not listening
     int ReceiveBufferSize() const; // kernel receive buffer in bytes, as the kernel reports it
 
     // Sends `text` as one datagram to "host:port" from the listening socket. Without a socket
