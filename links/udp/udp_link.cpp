@@ -96,12 +96,20 @@ void UdpLink::OnReadyRead() {
     receiveBuffer_.resize(kMaxDatagramBytes);
     for (int i = 0; i < kMaxDatagramsPerNotification; ++i) {
         // A receiver may have closed the socket in the meantime.
-        if (!Listening() || !socket_.hasPendingDatagrams())
+        if (!Listening())
+            return;
+        // Every round reads at least once, even when nothing seems to wait: Qt takes only a read
+        // as the answer to its notification, and without one it raises no further notification
+        // (a queued round may have taken the datagram that this notification announced).
+        const bool waiting = socket_.hasPendingDatagrams();
+        if (i > 0 && !waiting)
             return;
         QHostAddress sender;
         quint16 senderPort = 0;
         const qint64 read =
             socket_.readDatagram(receiveBuffer_.data(), kMaxDatagramBytes, &sender, &senderPort);
+        if (read < 0 && !waiting)
+            return; // nothing was there
         if (read < 0) {
             const int systemError = errno; // Qt's error alone is too coarse; take errno at once
             HandleFailure(socket_.error(), systemError);

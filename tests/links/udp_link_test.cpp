@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -317,6 +319,41 @@ TEST_F(UdpReceiveTest, BurstArrivesWholeInOrderWithOnePushEach) {
     ProcessEventsFor(kQuietPeriod);
     EXPECT_EQ(recorder.Payloads(), sent);
     EXPECT_TRUE(link.Listening());
+}
+
+// Datagrams keep coming from another thread while earlier ones are taken, so a socket
+// notification may announce a datagram that a later round of reading has taken already.
+// Reception once stopped for good there: that notification was never answered by a read, and
+// Qt raised no further one.
+TEST_F(UdpReceiveTest, StreamFromAnotherThreadKeepsFlowing) {
+    constexpr int kDatagrams = 30000;
+    constexpr int kMostUnread = 500; // well inside the receive buffer: nothing is dropped
+    std::atomic<int> taken{0};
+    DatagramRecorder recorder(link, [&](std::size_t count) { taken = static_cast<int>(count); });
+    const quint16 port = link.LocalPort();
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < kDatagrams && !stop; ++i) {
+            for (int spins = 0; i - taken > kMostUnread && !stop && spins < 100000; ++spins)
+                std::this_thread::yield();
+            const std::string payload = "M" + HexUpper(static_cast<std::uint32_t>(i), 8);
+            ::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to);
+        }
+        ::close(fd);
+    });
+    const bool all = recorder.WaitForCount(kDatagrams);
+    stop = true;
+    sender.join();
+    ASSERT_TRUE(all) << "reception stopped after " << recorder.datagrams.size();
+    for (int i = 0; i < kDatagrams; ++i)
+        ASSERT_EQ(recorder.datagrams[static_cast<std::size_t>(i)].payload,
+                  "M" + HexUpper(static_cast<std::uint32_t>(i), 8));
 }
 
 TEST_F(UdpReceiveTest, LargeDatagramIsPushedWhole) {
