@@ -72,18 +72,14 @@ void ShowStandardError(const QString& message) {
         AbortProgram();
 }
 
-void RunGuarded(const std::function<void()>& handler) {
-    QString message;
+QString CurrentErrorMessage() {
     try {
-        handler();
-        return;
+        throw;
     } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
+        return QString::fromUtf8(error.what());
     } catch (...) {
-        message = QStringLiteral("Unknown error");
+        return QStringLiteral("Unknown error");
     }
-    // Shown outside the catch block so a nested error dialog never runs inside one.
-    ShowStandardError(message);
 }
 
 } // namespace torvane

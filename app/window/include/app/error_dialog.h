@@ -29,7 +29,21 @@ ErrorChoice ShowErrorMessageBox(const QString& title, const QString& text);
 void SetAbortShutdown(std::function<void()> shutdown);
 [[noreturn]] void AbortProgram();
 
-// Runs a handler that Qt called; an error it raises is shown in the standard dialog.
-void RunGuarded(const std::function<void()>& handler);
+// The message of the exception being handled: its what(), or "Unknown error".
+QString CurrentErrorMessage();
+
+// Runs a handler that Qt called; an error it raises is shown in the standard dialog. Inline, so
+// the guard costs next to nothing where it wraps every received frame.
+template <class Handler> void RunGuarded(Handler&& handler) {
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (...) {
+        message = CurrentErrorMessage();
+    }
+    // Shown outside the catch block so a nested error dialog never runs inside one.
+    ShowStandardError(message);
+}
 
 } // namespace torvane
