@@ -1,21 +1,13 @@
 #include "links/serial_port_link.h"
 
 #include "links/serial_port_names.h"
+#include "platform/serial_device.h"
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QScopedValueRollback>
 
 #include <chrono>
-#include <thread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace torvane {
 
@@ -29,7 +21,6 @@ constexpr std::chrono::milliseconds kWriteLimit = 30s;
 // Closing waits this long for written bytes to leave the driver: several times what a
 // full 4 KiB driver queue needs at 115200 baud, and bounded if the hardware hangs.
 constexpr std::chrono::milliseconds kDrainLimit = 2s;
-constexpr std::chrono::milliseconds kDrainPollInterval = 5ms;
 
 // The receive queue of 4096 bytes. Linux has no per-port driver setting for it (its
 // n_tty line discipline buffer is a fixed 4 KiB already), so it maps to QSerialPort's
@@ -38,30 +29,6 @@ constexpr std::chrono::milliseconds kDrainPollInterval = 5ms;
 // (measured: ~100 MB/s through a pseudo-terminal with or without the limit); a receiver
 // that stays in a nested event loop cannot make the buffer grow without end.
 constexpr qint64 kReceiveQueueBytes = 4096;
-
-#ifdef Q_OS_UNIX
-// QSerialPort opens a relative name under /dev/; the console opens names as typed, so
-// a relative name is taken from the working directory like any other path.
-QString QtPortName(const QString& device) {
-    const bool explicitPath =
-        device.startsWith(u'/') || device.startsWith(u"./") || device.startsWith(u"../");
-    return explicitPath ? device : QStringLiteral("./") + device;
-}
-
-bool WaitWritable(int fd, const QDeadlineTimer& deadline) {
-    pollfd request{fd, POLLOUT, 0};
-    for (;;) {
-        const int ready = ::poll(&request, 1, static_cast<int>(deadline.remainingTime()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0 && (request.revents & POLLOUT) != 0;
-    }
-}
-#else
-QString QtPortName(const QString& device) {
-    return device;
-}
-#endif
 
 } // namespace
 
@@ -108,9 +75,9 @@ LinkResult SerialPortLink::OpenPort() {
         return {};
     const QString name = SystemDeviceName(device_);
     if (!name.isEmpty()) {
-        port_.setPortName(QtPortName(name));
+        port_.setPortName(platform::SerialPortName(name));
         if (port_.open(QIODevice::ReadWrite)) {
-            if (LockDevice()) {
+            if (platform::LockSerialDevice(port_)) {
                 ConfigureOpenedPort();
                 return {};
             }
@@ -118,17 +85,6 @@ LinkResult SerialPortLink::OpenPort() {
         }
     }
     return {LinkError::CannotOpenDevice, name.toStdString()};
-}
-
-// QSerialPort's lock file is keyed on the name it was given, and TIOCEXCL does not
-// stop root, so a second open through another name (a symlink) would succeed. A
-// lock on the device node itself refuses it, whatever the name or the user.
-bool SerialPortLink::LockDevice() {
-#ifdef Q_OS_UNIX
-    return ::flock(port_.handle(), LOCK_EX | LOCK_NB) == 0;
-#else
-    return true; // Windows opens serial devices exclusively by itself.
-#endif
 }
 
 void SerialPortLink::ConfigureOpenedPort() {
@@ -144,63 +100,18 @@ void SerialPortLink::ClosePort() {
     if (!Active())
         return;
     lossPending_ = false;
-    DrainOutput();
+    platform::DrainSerialOutput(port_, QDeadlineTimer(kDrainLimit));
     port_.clear(QSerialPort::Input);
     port_.setRequestToSend(false);
     port_.setDataTerminalReady(false);
     port_.close();
 }
 
-void SerialPortLink::DrainOutput() {
-#ifdef Q_OS_UNIX
-    // tcdrain() could block for ever on hung hardware; watch the output queue instead.
-    const QDeadlineTimer deadline(kDrainLimit);
-    int queued = 0;
-    while (::ioctl(port_.handle(), TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
-        std::this_thread::sleep_for(kDrainPollInterval);
-#else
-    port_.flush();
-#endif
-}
-
 qint64 SerialPortLink::WriteText(std::string_view text) {
     if (Active() && !text.empty())
-        WriteWithin(text);
+        platform::WriteSerial(port_, text, QDeadlineTimer(kWriteLimit));
     return static_cast<qint64>(text.size());
 }
-
-#ifdef Q_OS_UNIX
-// Written straight to the descriptor: QSerialPort::waitForBytesWritten also reads and
-// raises readyRead inside the call, and gives up early once its read buffer is full.
-void SerialPortLink::WriteWithin(std::string_view text) {
-    const int fd = port_.handle();
-    const QDeadlineTimer deadline(kWriteLimit);
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written > 0) {
-            text.remove_prefix(static_cast<std::size_t>(written));
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno != EAGAIN)
-            return; // the device failed; the read side reports a vanished device
-        if (!WaitWritable(fd, deadline))
-            return; // out of time: the rest is dropped
-    }
-}
-#else
-void SerialPortLink::WriteWithin(std::string_view text) {
-    port_.write(text.data(), static_cast<qint64>(text.size()));
-    const QDeadlineTimer deadline(kWriteLimit);
-    while (port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
-            break;
-    }
-    if (port_.bytesToWrite() > 0)
-        port_.clear(QSerialPort::Output);
-}
-#endif
 
 void SerialPortLink::OnReadyRead() {
     // A receiver that runs a nested event loop (a modal box) can bring a queued push in

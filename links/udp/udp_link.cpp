@@ -3,14 +3,13 @@
 
 #include "links/target_address.h"
 #include "links/udp_errors.h"
+#include "platform/socket_options.h"
 
 #include <QMetaObject>
 #include <QScopedValueRollback>
 #include <QVariant>
 
 #include <cerrno>
-
-#include <sys/socket.h>
 
 namespace torvane {
 
@@ -45,9 +44,7 @@ bool UdpLink::ListenOn(quint16 port, const QString& interfaceAddress) {
     if (!socket_.bind(address, port, QAbstractSocket::DontShareAddress))
         return false;
 
-    const int enable = 1;
-    if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_BROADCAST,
-                     &enable, sizeof enable) != 0) {
+    if (!platform::EnableBroadcast(socket_.socketDescriptor())) {
         socket_.abort();
         return false;
     }
@@ -58,15 +55,11 @@ bool UdpLink::ListenOn(quint16 port, const QString& interfaceAddress) {
 }
 
 void UdpLink::GrowReceiveBuffer() {
-    const int request = kReceiveBufferRequestBytes;
-#ifdef SO_RCVBUFFORCE
-    // Root (CAP_NET_ADMIN) may pass net.core.rmem_max; anyone else falls back to the capped
+    // A privileged process may pass the system's cap; anyone else falls back to the capped
     // request.
-    if (::setsockopt(static_cast<int>(socket_.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE,
-                     &request, sizeof request) == 0)
-        return;
-#endif
-    socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, request);
+    if (!platform::ForceReceiveBuffer(socket_.socketDescriptor(), kReceiveBufferRequestBytes))
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                kReceiveBufferRequestBytes);
 }
 
 bool UdpLink::SocketCreated() const {

@@ -58,9 +58,6 @@ signals:
 
 private:
     void ConfigureOpenedPort();
-    bool LockDevice();
-    void DrainOutput();
-    void WriteWithin(std::string_view text);
     void OnReadyRead();
     void OnPortError(QSerialPort::SerialPortError error);
     void CloseLostPort();

@@ -1,0 +1,29 @@
+// What the serial link needs from the operating system, behind one small interface: a port to
+// another system implements these for it (see platform/CMakeLists.txt).
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QString>
+
+#include <string_view>
+
+class QSerialPort;
+
+namespace torvane::platform {
+
+// The name to give QSerialPort for a device name as the operator typed it.
+QString SerialPortName(const QString& typed);
+
+// Keeps the open device for this program alone, whatever name another program (or another
+// link) opens it by. False when someone holds it already.
+bool LockSerialDevice(QSerialPort& port);
+
+// Waits until the bytes written have left the driver, or until `deadline`.
+void DrainSerialOutput(QSerialPort& port, QDeadlineTimer deadline);
+
+// Writes all of `bytes`, waiting until `deadline` at the most for the driver to take them; what
+// it has not taken by then is dropped. Errors are silent: a failed device is reported by the
+// read side.
+void WriteSerial(QSerialPort& port, std::string_view bytes, QDeadlineTimer deadline);
+
+} // namespace torvane::platform

@@ -1,0 +1,74 @@
+// The serial link's system calls on POSIX systems.
+#include "platform/serial_device.h"
+
+#include <QSerialPort>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace torvane::platform {
+namespace {
+
+constexpr std::chrono::milliseconds kDrainPollInterval{5};
+
+bool WaitWritable(int fd, const QDeadlineTimer& deadline) {
+    pollfd request{fd, POLLOUT, 0};
+    for (;;) {
+        const int ready = ::poll(&request, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0 && (request.revents & POLLOUT) != 0;
+    }
+}
+
+} // namespace
+
+// QSerialPort opens a relative name under /dev/; the console opens names as typed, so a
+// relative name is taken from the working directory like any other path.
+QString SerialPortName(const QString& typed) {
+    const bool explicitPath =
+        typed.startsWith(u'/') || typed.startsWith(u"./") || typed.startsWith(u"../");
+    return explicitPath ? typed : QStringLiteral("./") + typed;
+}
+
+// QSerialPort's lock file is keyed on the name it was given, and TIOCEXCL does not stop root,
+// so a second open through another name (a symlink) would succeed. A lock on the device node
+// itself refuses it, whatever the name or the user.
+bool LockSerialDevice(QSerialPort& port) {
+    return ::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) == 0;
+}
+
+// tcdrain() could block for ever on hung hardware; the output queue is watched instead.
+void DrainSerialOutput(QSerialPort& port, QDeadlineTimer deadline) {
+    int queued = 0;
+    while (::ioctl(static_cast<int>(port.handle()), TIOCOUTQ, &queued) == 0 && queued > 0 &&
+           !deadline.hasExpired())
+        std::this_thread::sleep_for(kDrainPollInterval);
+}
+
+// Written straight to the descriptor: QSerialPort::waitForBytesWritten also reads and raises
+// readyRead inside the call, and gives up early once its read buffer is full.
+void WriteSerial(QSerialPort& port, std::string_view bytes, QDeadlineTimer deadline) {
+    const int fd = static_cast<int>(port.handle());
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN)
+            return; // the device failed
+        if (!WaitWritable(fd, deadline))
+            return; // out of time: the rest is dropped
+    }
+}
+
+} // namespace torvane::platform
