@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -133,22 +134,18 @@ void BM_AppendFrameToUnbrokenFullLine(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendFrameToUnbrokenFullLine)->Unit(benchmark::kMillisecond);
 
-// What the feed puts into the view in one flush: the frames of one interval at a given rate of
-// one-frame datagrams, without line breaks, into a log that is one unbroken line full at 1000
-// rows. The line is laid out whole, the new frames with it.
-void BM_FlushFramesIntoUnbrokenFullLine(benchmark::State& state) {
+// Fills the log through a feed with `fill`, then times flushes of `count` chunks of `chunk`
+// each, the amount one interval of the feed brings; the log must stay full.
+void FlushRepeatedly(benchmark::State& state, const std::string& fill, std::string_view chunk) {
     ShownLog log;
     torvane::TrafficLogFeed feed(log.view(), std::chrono::hours(1));
-    std::string frames;
-    for (int n = 0; n < 6000; ++n)
-        frames += "V0000001A";
-    feed.Append(frames);
+    feed.Append(fill);
     feed.Flush();
     RunEventLoopOnce();
     const auto count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         for (int n = 0; n < count; ++n)
-            feed.Append("V0000001A");
+            feed.Append(chunk);
         feed.Flush();
         state.PauseTiming();
         RunEventLoopOnce();
@@ -156,6 +153,16 @@ void BM_FlushFramesIntoUnbrokenFullLine(benchmark::State& state) {
     }
     if (torvane::TrafficLogRowCount(log.view()) != torvane::kTrafficLogMaxRows)
         state.SkipWithError("the log did not stay full");
+}
+
+// What the feed puts into the view in one flush: the frames of one interval at a given rate of
+// one-frame datagrams, without line breaks, into a log that is one unbroken line full at 1000
+// rows. The line is laid out whole, the new frames with it.
+void BM_FlushFramesIntoUnbrokenFullLine(benchmark::State& state) {
+    std::string frames;
+    for (int n = 0; n < 6000; ++n)
+        frames += "V0000001A";
+    FlushRepeatedly(state, frames, "V0000001A");
 }
 // One frame, then 30 ms of one-frame datagrams at 10,000, 50,000 and 100,000 a second.
 BENCHMARK(BM_FlushFramesIntoUnbrokenFullLine)
@@ -169,22 +176,7 @@ BENCHMARK(BM_FlushFramesIntoUnbrokenFullLine)
 // the new lines alone fill the log: the old ones go without being touched, the new ones beyond
 // the last 1000 without being laid out.
 void BM_FlushFrameLinesIntoFullLog(benchmark::State& state) {
-    ShownLog log;
-    torvane::TrafficLogFeed feed(log.view(), std::chrono::hours(1));
-    feed.Append(Lines(torvane::kTrafficLogMaxRows));
-    feed.Flush();
-    RunEventLoopOnce();
-    const auto count = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        for (int n = 0; n < count; ++n)
-            feed.Append("V0000001A\r\n");
-        feed.Flush();
-        state.PauseTiming();
-        RunEventLoopOnce();
-        state.ResumeTiming();
-    }
-    if (torvane::TrafficLogRowCount(log.view()) != torvane::kTrafficLogMaxRows)
-        state.SkipWithError("the log did not stay full");
+    FlushRepeatedly(state, Lines(torvane::kTrafficLogMaxRows), "V0000001A\r\n");
 }
 BENCHMARK(BM_FlushFrameLinesIntoFullLog)
     ->Arg(1)

@@ -1,18 +1,13 @@
 #include "support/bench_window.h"
 
-#include "harness/event_wait.h"
-
 #include "app/error_dialog.h"
 #include "ui_fmain.h"
 
 #include <QDir>
 
-#include <chrono>
 #include <stdexcept>
 
 namespace torvane::bench {
-
-using namespace std::chrono_literals;
 
 BenchWindow::BenchWindow() {
     if (!workDir_.isValid())

@@ -44,9 +44,8 @@ public:
                          [this](const DecodedFrame& frame) {
                              events.push_back(std::string("frame ") + LinkLetter(frame.link) + " " +
                                               FrameLine(frame) + " " + TickText(frame.time));
-                             frames[frame.link == Link::Serial ? 0 : 1] +=
-                                 (frames[frame.link == Link::Serial ? 0 : 1].empty() ? "" : " ") +
-                                 FrameLine(frame);
+                             std::string& linkFrames = FramesOf(frame.link);
+                             linkFrames += (linkFrames.empty() ? "" : " ") + FrameLine(frame);
                          });
         QObject::connect(
             &session, &ConsoleSession::MessageSent, &context_, [this](const SentMessage& message) {
@@ -62,6 +61,7 @@ public:
     }
 
     const std::string& Frames(Link link) const { return frames[link == Link::Serial ? 0 : 1]; }
+    std::string& FramesOf(Link link) { return frames[link == Link::Serial ? 0 : 1]; }
 
     std::vector<std::string> events;
     std::vector<ReceivedChunk> chunks;
