@@ -2,6 +2,7 @@
 
 #include "app/error_dialog.h"
 #include "app/error_texts.h"
+#include "app/escape_stop.h"
 #include "app/lamp.h"
 #include "app/serial_name_completion.h"
 #include "app/traffic_log.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr std::int32_t kDefaultListenPort = 9632;
 constexpr std::uint32_t kHighestPort = 65535;
 constexpr std::int32_t kDefaultAcceleration = 100;
+constexpr std::chrono::duration<double> kShortestStaleTime{0.1};
+constexpr std::chrono::duration<double> kLongestStaleTime{3600.0};
 
 QString Readout(std::int32_t value) {
     return QString::fromStdString(DecimalText(value));
@@ -64,6 +67,7 @@ TFMain::TFMain(QWidget* parent)
     PrepareTrafficLogView(*ui_->MemoDebug);
     trafficLog_ = new TrafficLogFeed(*ui_->MemoDebug);
     new SerialNameCompletion(*ui_->EditSerialName);
+    new EscapeStop(*this, [this] { ui_->BStop->click(); });
     ConnectHandlers();
 
     // "Abort" in the error dialog still runs the shutdown stage of this window.
@@ -95,6 +99,8 @@ void TFMain::ConnectHandlers() {
             guard(&TFMain::BSendRawClick, ui_->BSendRaw));
     connect(ui_->BUDPSend, &QPushButton::clicked, this,
             guard(&TFMain::BUDPSendClick, ui_->BUDPSend));
+    connect(ui_->BSerialSend, &QPushButton::clicked, this,
+            guard(&TFMain::BSerialSendClick, ui_->BSerialSend));
     connect(ui_->BConfigSet, &QPushButton::clicked, this,
             guard(&TFMain::BConfigSetClick, ui_->BConfigSet));
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
@@ -195,17 +201,6 @@ void TFMain::closeEvent(QCloseEvent* event) {
     RunGuarded([this] { FormClose(); });
     SaveSettingsOnce();
     event->accept();
-}
-
-void TFMain::keyPressEvent(QKeyEvent* event) {
-    // Escape reaches the window when the focused control does not take it itself; the log
-    // view keeps every key to itself.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
-        focusWidget() != ui_->MemoDebug) {
-        ui_->BStop->click();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
@@ -358,6 +353,17 @@ void TFMain::BUDPSendClick(QObject*) {
     SendChannelValue(channel.front(), ParseIntOr(Utf8(ui_->EditSendValue->text()), 0));
 }
 
+// The same channel/value frame as Send UDP, over the serial port.
+void TFMain::BSerialSendClick(QObject*) {
+    const std::string channel = Utf8(ui_->EditSendChannel->text());
+    if (channel.empty())
+        return;
+    const std::string frame =
+        ChannelValueCommand(channel.front(), ParseIntOr(Utf8(ui_->EditSendValue->text()), 0));
+    if (!session_->SendSerial(frame))
+        statusBar()->showMessage(tr("The serial port is not open; nothing was sent."));
+}
+
 void TFMain::SendChannelValue(char channel, std::int32_t value) {
     Report(session_->SendUdp(ChannelValueCommand(channel, value), TargetAddress()));
 }
@@ -373,7 +379,26 @@ bool TFMain::BConfigSetClick(QObject*) {
         }
         *target = *value;
     }
+    ApplyStaleTime();
     return true;
+}
+
+// A stale time that cannot be used keeps the one in force; unlike the battery values it is
+// not needed to start the links, so it does not stop start-up.
+void TFMain::ApplyStaleTime() {
+    const std::string text = Utf8(ui_->EditStaleTime->text());
+    const std::optional<double> seconds = TryParseReal(text, thousandSeparator_);
+    if (!seconds) {
+        ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));
+        return;
+    }
+    if (!(*seconds >= kShortestStaleTime.count() && *seconds <= kLongestStaleTime.count())) {
+        ShowStandardError(tr("The stale time must be from %1 to %2 seconds.")
+                              .arg(kShortestStaleTime.count())
+                              .arg(kLongestStaleTime.count()));
+        return;
+    }
+    staleAfter_ = std::chrono::duration<double>(*seconds);
 }
 
 void TFMain::EditSendRawKeyDown(QObject*, int key, Qt::KeyboardModifiers) {

@@ -16,16 +16,35 @@ constexpr std::chrono::milliseconds kListAge{2000};
 
 } // namespace
 
-SerialNameCompletion::SerialNameCompletion(QLineEdit& field) : QObject(&field), field_(field) {
+SerialNameCompletion::SerialNameCompletion(QLineEdit& field)
+    : QObject(&field), field_(field), listPorts_(&AvailableSerialPortNames) {
     field_.installEventFilter(this);
 }
 
+void SerialNameCompletion::SetPortLister(std::function<QStringList()> lister) {
+    listPorts_ = lister ? std::move(lister) : std::function<QStringList()>(&AvailableSerialPortNames);
+    listed_.invalidate();
+}
+
 bool SerialNameCompletion::eventFilter(QObject* watched, QEvent* event) {
-    // The field has the first place in the tab order, so it gets the focus whenever the window
-    // is activated; list the ports only when the operator goes to it.
-    if (watched == &field_ && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+    if (watched != &field_)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // The field has the first place in the tab order, so it gets the focus whenever the
+        // window is activated; that alone lists nothing.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+            Refresh();
+        break;
+    // Already focused at start-up: the list comes when the operator clicks or types. A key
+    // is seen before the field takes it, so the first character typed is completed.
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
         Refresh();
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -40,7 +59,7 @@ void SerialNameCompletion::Refresh() {
         completer_->setCaseSensitivity(Qt::CaseInsensitive);
         field_.setCompleter(completer_);
     }
-    static_cast<QStringListModel*>(completer_->model())->setStringList(AvailableSerialPortNames());
+    static_cast<QStringListModel*>(completer_->model())->setStringList(listPorts_());
 }
 
 } // namespace torvane

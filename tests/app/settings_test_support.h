@@ -40,6 +40,7 @@ public:
         tabData = AddPage("TabData", "Data");
         batVoltageConv = AddEdit(tabConfig, "EditBatVoltageConv", "0.003902912621359");
         batVoltageTresh = AddEdit(tabConfig, "EditBatVoltageTresh", "10.0");
+        staleTime = AddEdit(tabConfig, "EditStaleTime", "1.0");
         blinkMute = AddCheckBox(tabData, "CBComBlinkMute");
         m0SetAcc = AddEdit(tabData, "EditM0SetAcc", "100");
         pageControl->setCurrentWidget(tabData);
@@ -59,6 +60,7 @@ public:
     QLineEdit* sendValue;
     QLineEdit* batVoltageConv;
     QLineEdit* batVoltageTresh;
+    QLineEdit* staleTime;
     QLineEdit* m0SetAcc; // not a stored control
     QTabWidget* pageControl;
     QWidget* tabDebug;

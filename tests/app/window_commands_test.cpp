@@ -1,6 +1,10 @@
 // What each operator action sends: exact datagram bytes, source port and errors.
 #include "window_fixture.h"
 
+#include "app/serial_name_completion.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QTest>
 
 namespace torvane::testing {
@@ -59,13 +63,41 @@ TEST_F(CommandTest, StopAndEscapeSendZeroSpeedsWhateverTheFields) {
     EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
 }
 
-TEST_F(CommandTest, EscapeInTheLogAndWithModifiersSendsNothing) {
+// Escape is the operator's emergency key: no control keeps it to itself, and a modifier
+// held for something else (Shift, Ctrl) does not stop it.
+TEST_F(CommandTest, EscapeStopsFromTheLogAndWithModifiersOnceEach) {
     BuildAndShow();
     Ui().PageControl->setCurrentWidget(Ui().TabDebug);
     Ui().MemoDebug->setFocus();
     QTest::keyClick(Ui().MemoDebug, Qt::Key_Escape);
-    QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape, Qt::ShiftModifier);
-    EXPECT_TRUE(robot.NothingWithin());
+    EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape, modifiers);
+        EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+    }
+    EXPECT_TRUE(robot.NothingWithin(50ms));
+}
+
+TEST_F(CommandTest, EscapeWithTheSerialPortListOpenStopsAndClosesTheList) {
+    BuildAndShow();
+    auto* completion = window->findChild<SerialNameCompletion*>();
+    ASSERT_NE(completion, nullptr);
+    completion->SetPortLister(
+        [] { return QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")}; });
+    // As the operator does it: to "Serial Port" from another field, then type.
+    Ui().EditUDPIP->setFocus();
+    Ui().EditSerialName->setFocus(Qt::TabFocusReason);
+    Ui().EditSerialName->clear();
+    QTest::keyClicks(Ui().EditSerialName, QStringLiteral("/dev/tty"));
+    QCompleter* completer = Ui().EditSerialName->completer();
+    ASSERT_NE(completer, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return completer->popup()->isVisible(); }));
+
+    QTest::keyClick(completer->popup(), Qt::Key_Escape);
+    EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+    EXPECT_FALSE(completer->popup()->isVisible());
+    EXPECT_TRUE(robot.NothingWithin(50ms));
 }
 
 TEST_F(CommandTest, EnterInOtherFieldsSendsNothingAndStartsALineInTheLog) {

@@ -3,7 +3,12 @@
 #include "window_fixture.h"
 
 #include "app/lamp.h"
+#include "app/serial_name_completion.h"
 #include "test_support/serial_pty.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QTest>
 
 #include <sys/resource.h>
 
@@ -83,6 +88,45 @@ TEST_F(SerialWindowTest, OpenFailuresAreReportedAndLeaveTheLamp) {
                                         "Could not open device /dev/torvane-missing."}));
     EXPECT_FALSE(window->Session().SerialOpen());
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
+}
+
+// "Send Serial" was a dead button.
+TEST_F(SerialWindowTest, SendSerialWritesTheChannelValueFrameOrSaysThePortIsClosed) {
+    BuildAndShow();
+    Ui().BSerialSend->click();
+    EXPECT_TRUE(Ui().StatusBar->currentMessage().contains(QStringLiteral("not open")));
+    EXPECT_EQ(pty.ReadFor(), "");
+
+    OpenDevice();
+    Ui().EditSendChannel->setText(QStringLiteral("M"));
+    Ui().EditSendValue->setText(QStringLiteral("-1500"));
+    Ui().BSerialSend->click();
+    EXPECT_EQ(pty.Read(9), "MFFFFFA24");
+    EXPECT_EQ(pty.ReadFor(), "");
+    EXPECT_TRUE(robot.NothingWithin(50ms)) << "Send Serial sends nothing by UDP";
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// At start-up "Serial Port" already has the focus, so going to it is not the only moment the
+// operator expects the list.
+TEST_F(SerialWindowTest, PortListIsOfferedWhenClickingOrTypingInTheFocusedField) {
+    const QStringList ports{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")};
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "click" : "type");
+        BuildAndShow();
+        window->findChild<SerialNameCompletion*>()->SetPortLister([&] { return ports; });
+        Ui().EditSerialName->setFocus(Qt::ActiveWindowFocusReason);
+        Ui().EditSerialName->clear();
+        if (click) {
+            QTest::mouseClick(Ui().EditSerialName, Qt::LeftButton);
+            ASSERT_NE(Ui().EditSerialName->completer(), nullptr);
+            EXPECT_EQ(Ui().EditSerialName->completer()->model()->rowCount(), 2);
+        }
+        QTest::keyClicks(Ui().EditSerialName, QStringLiteral("/dev/tty"));
+        ASSERT_NE(Ui().EditSerialName->completer(), nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return Ui().EditSerialName->completer()->popup()->isVisible(); }));
+        window.reset();
+    }
 }
 
 TEST_F(SerialWindowTest, OpenWhileOpenStaysOnTheFirstDevice) {

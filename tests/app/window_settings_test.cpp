@@ -64,6 +64,43 @@ TEST_F(SettingsWindowTest, RestartRestoresEverythingStored) {
     EXPECT_TRUE(window->Session().UdpListening());
 }
 
+struct StaleTimeRow {
+    const char* name;
+    const char* stored;
+    double applied; // seconds
+    const char* dialog; // empty when none
+};
+
+class StaleTimeSetting : public WindowTest, public ::testing::WithParamInterface<StaleTimeRow> {};
+
+// A stale time that cannot be used is reported and the one in force stays; start-up goes on.
+TEST_P(StaleTimeSetting, IsAppliedAtStartAndStoredAsTyped) {
+    const StaleTimeRow& row = GetParam();
+    WriteConfig(std::string("[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPPort_Text=0\r\n"
+                            "EditStaleTime_Text=") +
+                row.stored + "\r\n");
+    window = std::make_unique<TFMain>();
+    window->show();
+    EXPECT_DOUBLE_EQ(window->StaleAfter().count(), row.applied);
+    EXPECT_EQ(dialogs.Messages(), row.dialog[0] ? std::vector<std::string>{row.dialog}
+                                                : std::vector<std::string>{});
+    EXPECT_TRUE(window->Session().UdpListening());
+    window->close();
+    EXPECT_NE(ReadConfig()->find(std::string("\r\nEditStaleTime_Text=") + row.stored + "\r\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StaleTimeSetting,
+    ::testing::Values(StaleTimeRow{"Seconds", "2.5", 2.5, ""},
+                      StaleTimeRow{"Shortest", "0.1", 0.1, ""},
+                      StaleTimeRow{"NotANumber", "soon", 1.0, "\"soon\" is an invalid float."},
+                      StaleTimeRow{"Zero", "0", 1.0,
+                                   "The stale time must be from 0.1 to 3600 seconds."},
+                      StaleTimeRow{"TooLong", "7200", 1.0,
+                                   "The stale time must be from 0.1 to 3600 seconds."}),
+    RowName());
+
 TEST_F(SettingsWindowTest, AutoOpenStoredAsOneOpensAtStart) {
     WriteConfig("[Main]\r\nCBAutoOpen_Checked=1\r\nEditSerialName_Text=/dev/torvane-missing\r\n"
                 "EditUDPIP_Text=127.0.0.1\r\n");

@@ -15,7 +15,7 @@ inline constexpr const char* kSessionProperties =
     "CBAutoOpen.Checked;CBComBlinkMute.Checked;EditSerialName.Text;Height;Left;"
     "PageControl.ActivePage;Top;Width;EditBatVoltageConv.Text;EditBatVoltageTresh.Text;"
     "EditSendChannel.Text;EditSendRaw.Text;EditSendValue.Text;EditUDPIP.Text;EditUDPPort.Text;"
-    "EditUDPSendPort.Text";
+    "EditUDPSendPort.Text;EditStaleTime.Text";
 
 // Binds the listed properties of `form` and its descendants (found by objectName, without
 // regard to ASCII letter case) to keys "Component_Property" of the INI file.

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@ public:
     void BCloseSerialClick(QObject* sender);
     void BSendRawClick(QObject* sender);
     void BUDPSendClick(QObject* sender);
+    void BSerialSendClick(QObject* sender);
     bool BConfigSetClick(QObject* sender);
     void BGoClick(QObject* sender);
     void EditSendRawKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
@@ -60,6 +62,7 @@ public:
 
     double BatVoltageConvValue() const { return BatVoltageConv; }
     double BatVoltageTreshValue() const { return BatVoltageTresh; }
+    std::chrono::duration<double> StaleAfter() const { return staleAfter_; }
     // The session exists from FormCreate until FormDestroy.
     ConsoleSession& Session() { return *session_; }
     const ConsoleSession& Session() const { return *session_; }
@@ -69,7 +72,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -84,6 +86,7 @@ private:
     void SaveSettingsOnce();
     void NoteIgnoredDatagram(const ReceivedChunk& chunk);
     bool Report(const LinkResult& result);
+    void ApplyStaleTime();
 
     std::unique_ptr<Ui::TFMain> ui_;
     torvane::IniPropStorage IniPropStorage;
@@ -94,6 +97,8 @@ private:
     double BatVoltageConv = 0.0;
     double BatVoltage = 0.0;
     std::int32_t BatVoltageRaw = 0;
+    // A readout or link with no frame for longer than this is shown as stale.
+    std::chrono::duration<double> staleAfter_{1.0};
 
     // Telemetry waiting to be shown at the end of the chunk being decoded.
     struct PendingReadouts {

@@ -31,6 +31,7 @@ inline constexpr std::pair<std::string_view, std::string_view> kDesignKeys[] = {
     {"EditUDPIP_Text", "192.168.1.79"},
     {"EditUDPPort_Text", "9632"},
     {"EditUDPSendPort_Text", "4210"},
+    {"EditStaleTime_Text", "1.0"},
 };
 
 // The design key lines without those of `keys`, each ended by CR LF.
@@ -75,7 +76,8 @@ inline constexpr std::string_view kDesignConfigFile =
     "EditSendValue_Text=12\r\n"
     "EditUDPIP_Text=192.168.1.79\r\n"
     "EditUDPPort_Text=9632\r\n"
-    "EditUDPSendPort_Text=4210\r\n";
+    "EditUDPSendPort_Text=4210\r\n"
+    "EditStaleTime_Text=1.0\r\n";
 
 inline constexpr const char* kIniName = "config.ini";
 
