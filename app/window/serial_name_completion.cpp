@@ -22,7 +22,8 @@ SerialNameCompletion::SerialNameCompletion(QLineEdit& field)
 }
 
 void SerialNameCompletion::SetPortLister(std::function<QStringList()> lister) {
-    listPorts_ = lister ? std::move(lister) : std::function<QStringList()>(&AvailableSerialPortNames);
+    listPorts_ =
+        lister ? std::move(lister) : std::function<QStringList()>(&AvailableSerialPortNames);
     listed_.invalidate();
 }
 

@@ -83,8 +83,9 @@ TEST_F(CommandTest, EscapeWithTheSerialPortListOpenStopsAndClosesTheList) {
     BuildAndShow();
     auto* completion = window->findChild<SerialNameCompletion*>();
     ASSERT_NE(completion, nullptr);
-    completion->SetPortLister(
-        [] { return QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")}; });
+    completion->SetPortLister([] {
+        return QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")};
+    });
     // As the operator does it: to "Serial Port" from another field, then type.
     Ui().EditUDPIP->setFocus();
     Ui().EditSerialName->setFocus(Qt::TabFocusReason);

@@ -124,7 +124,8 @@ TEST_F(SerialWindowTest, PortListIsOfferedWhenClickingOrTypingInTheFocusedField)
         }
         QTest::keyClicks(Ui().EditSerialName, QStringLiteral("/dev/tty"));
         ASSERT_NE(Ui().EditSerialName->completer(), nullptr);
-        EXPECT_TRUE(WaitUntil([&] { return Ui().EditSerialName->completer()->popup()->isVisible(); }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return Ui().EditSerialName->completer()->popup()->isVisible(); }));
         window.reset();
     }
 }

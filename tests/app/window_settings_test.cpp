@@ -67,7 +67,7 @@ TEST_F(SettingsWindowTest, RestartRestoresEverythingStored) {
 struct StaleTimeRow {
     const char* name;
     const char* stored;
-    double applied; // seconds
+    double applied;     // seconds
     const char* dialog; // empty when none
 };
 
@@ -82,8 +82,8 @@ TEST_P(StaleTimeSetting, IsAppliedAtStartAndStoredAsTyped) {
     window = std::make_unique<TFMain>();
     window->show();
     EXPECT_DOUBLE_EQ(window->StaleAfter().count(), row.applied);
-    EXPECT_EQ(dialogs.Messages(), row.dialog[0] ? std::vector<std::string>{row.dialog}
-                                                : std::vector<std::string>{});
+    EXPECT_EQ(dialogs.Messages(),
+              row.dialog[0] ? std::vector<std::string>{row.dialog} : std::vector<std::string>{});
     EXPECT_TRUE(window->Session().UdpListening());
     window->close();
     EXPECT_NE(ReadConfig()->find(std::string("\r\nEditStaleTime_Text=") + row.stored + "\r\n"),
@@ -92,13 +92,11 @@ TEST_P(StaleTimeSetting, IsAppliedAtStartAndStoredAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StaleTimeSetting,
-    ::testing::Values(StaleTimeRow{"Seconds", "2.5", 2.5, ""},
-                      StaleTimeRow{"Shortest", "0.1", 0.1, ""},
-                      StaleTimeRow{"NotANumber", "soon", 1.0, "\"soon\" is an invalid float."},
-                      StaleTimeRow{"Zero", "0", 1.0,
-                                   "The stale time must be from 0.1 to 3600 seconds."},
-                      StaleTimeRow{"TooLong", "7200", 1.0,
-                                   "The stale time must be from 0.1 to 3600 seconds."}),
+    ::testing::Values(
+        StaleTimeRow{"Seconds", "2.5", 2.5, ""}, StaleTimeRow{"Shortest", "0.1", 0.1, ""},
+        StaleTimeRow{"NotANumber", "soon", 1.0, "\"soon\" is an invalid float."},
+        StaleTimeRow{"Zero", "0", 1.0, "The stale time must be from 0.1 to 3600 seconds."},
+        StaleTimeRow{"TooLong", "7200", 1.0, "The stale time must be from 0.1 to 3600 seconds."}),
     RowName());
 
 TEST_F(SettingsWindowTest, AutoOpenStoredAsOneOpensAtStart) {
