@@ -27,7 +27,8 @@ ConsoleSession::ConsoleSession(QObject* parent)
             [this](const QByteArray& payload, const QHostAddress& sender, quint16 port) {
                 Ingest(Link::Udp, payload, Now(), UdpSender{sender, port});
             });
-    connect(&serial_, &SerialPortLink::Lost, this, [this] { emit SerialLost(serial_.Device()); });
+    connect(&serial_, &SerialPortLink::Lost, this, &ConsoleSession::OnSerialLost);
+    connect(&serialReconnect_, &SerialReconnect::Reopened, this, &ConsoleSession::SerialReopened);
     connect(&udp_, &UdpLink::Closed, this, &ConsoleSession::UdpClosed);
 }
 
@@ -71,12 +72,34 @@ void ConsoleSession::DropFramesUnderWay() {
 }
 
 LinkResult ConsoleSession::OpenSerial(const QString& device) {
+    serialReconnect_.WillOpen(device);
+    const bool wasOpen = serial_.Active();
     serial_.SetDevice(device);
-    return serial_.OpenPort();
+    const LinkResult result = serial_.OpenPort();
+    if (result.Ok() && !wasOpen)
+        serialReconnect_.Opened(device);
+    return result;
 }
 
 void ConsoleSession::CloseSerial() {
+    serialReconnect_.Cancel();
     serial_.ClosePort();
+}
+
+void ConsoleSession::SetSerialReconnect(bool on) {
+    serialReconnect_.SetEnabled(on);
+}
+
+void ConsoleSession::SetSerialRetryInterval(std::chrono::milliseconds interval) {
+    serialReconnect_.SetInterval(interval);
+}
+
+// Bytes after a reopen do not continue the frame that was under way when the device went.
+void ConsoleSession::OnSerialLost() {
+    serialChannels_.DropFrameUnderWay();
+    emit SerialLost(serial_.Device());
+    if (serialReconnect_.Lost())
+        emit SerialWaiting(serialReconnect_.Identity().device);
 }
 
 bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {

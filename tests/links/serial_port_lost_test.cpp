@@ -3,13 +3,13 @@
 #include "links/serial_port_link.h"
 #include "test_support/event_wait.h"
 #include "test_support/serial_pty.h"
+#include "test_support/thread_cpu_time.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
 #include <chrono>
-#include <sys/resource.h>
 
 namespace torvane {
 namespace {
@@ -17,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ProcessEventsFor;
 using testing::PseudoTerminal;
+using testing::ThreadCpuTime;
 using testing::WaitUntil;
 
 // Event processing watched after the device goes away.
@@ -24,13 +25,6 @@ constexpr std::chrono::milliseconds kWatchPeriod = 300ms;
 // CPU the GUI thread may use in that period. Measured: about 1 ms with the port closed
 // on the first error; 80 to 300 ms while Qt keeps reporting the error.
 constexpr std::chrono::milliseconds kIdleCpuCeiling = 30ms;
-
-std::chrono::microseconds ThreadCpuTime() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    const auto seconds = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
-    return seconds + std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 // Regression: QSerialPort reports a read error tens of thousands of times a second once
 // the other side of a pseudo-terminal closes, and the port stayed open, pinning a core.

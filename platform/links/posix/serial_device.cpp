@@ -1,6 +1,7 @@
 // The serial link's system calls on POSIX systems.
 #include "platform/serial_device.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 
 #include <cerrno>
@@ -35,6 +36,15 @@ QString SerialPortName(const QString& typed) {
     const bool explicitPath =
         typed.startsWith(u'/') || typed.startsWith(u"./") || typed.startsWith(u"../");
     return explicitPath ? typed : QStringLiteral("./") + typed;
+}
+
+// A link to nothing (a pulled adapter's /dev/serial/by-id name) is no device.
+bool SerialDevicePresent(const QString& typed) {
+    return QFileInfo::exists(SerialPortName(typed));
+}
+
+QString SerialDeviceLocation(const QString& typed) {
+    return QFileInfo(SerialPortName(typed)).canonicalFilePath();
 }
 
 // QSerialPort's lock file is keyed on the name it was given, and TIOCEXCL does not stop root,

@@ -7,10 +7,12 @@
 #include "links/link_result.h"
 #include "links/serial_port_link.h"
 #include "links/udp_link.h"
+#include "session/serial_reconnect.h"
 #include "session/traffic.h"
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -43,6 +45,14 @@ public:
     bool SerialOpen() const { return serial_.Active(); }
     QString SerialDevice() const { return serial_.Device(); }
 
+    // When on (off by default), a lost serial device is waited for and reopened when it comes
+    // back as itself (see SerialReconnect). Turning it off, CloseSerial and opening another
+    // device end the waiting.
+    void SetSerialReconnect(bool on);
+    bool SerialWaitingForDevice() const { return serialReconnect_.Waiting(); }
+    // How often a lost device is looked for; a second unless set.
+    void SetSerialRetryInterval(std::chrono::milliseconds interval);
+
     // UDP link. Listening is asked for once; a failed bind leaves the socket closed.
     bool ListenUdp(quint16 port, const QString& interfaceAddress);
     bool UdpSocketCreated() const { return udp_.SocketCreated(); }
@@ -71,11 +81,15 @@ signals:
     void MessageSent(const torvane::SentMessage& message);
     void SerialLost(const QString& device); // the device failed or vanished; the port is closed
     void UdpClosed();                       // the socket closed after a network error
+    // Right after SerialLost when the device is waited for; then once it is back and open again.
+    void SerialWaiting(const QString& device);
+    void SerialReopened(const QString& device);
 
 private:
     TChannels& DecoderOf(Link link);
     void Decoded(char channel, std::int32_t value, std::int32_t marker);
     void NoteSent(Link link, std::string_view bytes);
+    void OnSerialLost();
 
     std::function<TrafficTime()> clock_;
     SerialPortLink serial_;
@@ -88,6 +102,7 @@ private:
     // The chunk being decoded, for the frames it completes.
     Link ingestLink_ = Link::Serial;
     TrafficTime ingestTime_;
+    SerialReconnect serialReconnect_{serial_};
 };
 
 } // namespace torvane

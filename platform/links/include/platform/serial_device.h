@@ -14,6 +14,14 @@ namespace torvane::platform {
 // The name to give QSerialPort for a device name as the operator typed it.
 QString SerialPortName(const QString& typed);
 
+// Whether a device name names something now; one file-system check, cheap enough to repeat
+// every second.
+bool SerialDevicePresent(const QString& typed);
+
+// The place the system lists the device under (QSerialPortInfo::systemLocation) for a device
+// name, links resolved; empty when the name names nothing.
+QString SerialDeviceLocation(const QString& typed);
+
 // Keeps the open device for this program alone, whatever name another program (or another
 // link) opens it by. False when someone holds it already.
 bool LockSerialDevice(QSerialPort& port);
