@@ -15,10 +15,11 @@ namespace {
 // kNotADigitBit set.
 constexpr std::uint8_t kNotADigitBit = 0x10;
 constexpr std::uint8_t kOther = 16;
-constexpr std::uint8_t kChannel = 17;
-constexpr std::uint8_t kMarkerStar = 18; // "*", "+", "-" follow in marker order 0, 1, 2
-constexpr std::uint8_t kMarkerPlus = 19;
-constexpr std::uint8_t kMarkerMinus = 20;
+constexpr std::uint8_t kSeparator = 17; // ignored like kOther, but never counted as dropped
+constexpr std::uint8_t kChannel = 18;
+constexpr std::uint8_t kMarkerStar = 19; // "*", "+", "-" follow in marker order 0, 1, 2
+constexpr std::uint8_t kMarkerPlus = 20;
+constexpr std::uint8_t kMarkerMinus = 21;
 
 constexpr std::array<std::uint8_t, 256> kCharClass = [] {
     std::array<std::uint8_t, 256> table{};
@@ -34,6 +35,8 @@ constexpr std::array<std::uint8_t, 256> kCharClass = [] {
     table['*'] = kMarkerStar;
     table['+'] = kMarkerPlus;
     table['-'] = kMarkerMinus;
+    for (const char c : {' ', '\t', '\r', '\n', ','})
+        table[static_cast<unsigned char>(c)] = kSeparator;
     return table;
 }();
 
@@ -45,13 +48,20 @@ constexpr std::int32_t kRefusedValue = -1;
 constexpr std::int64_t kMaxBlockDigits = 8;
 
 // FrameState counts digits; it only grows past every frame length when FrameDigits is not
-// positive (frames never complete), and then it stops at the largest count.
+// positive (frames never complete), and then it stops at the largest count (so does the
+// number of digits such a frame adds to the dropped count once a Feed has returned).
 constexpr std::int64_t kMaxFrameState = std::numeric_limits<std::int32_t>::max();
 
 } // namespace
 
 TChannels::TChannels(FrameHandler handler, std::int32_t frameDigits)
     : handler_(std::move(handler)), frameDigits_(frameDigits) {}
+
+void TChannels::DropFrameUnderWay() {
+    if (frameState_ >= 0)
+        dropped_ += static_cast<std::uint64_t>(frameState_) + (frameChannel_ != '\0');
+    frameState_ = -1;
+}
 
 void TChannels::Feed(std::string_view text) {
     if (text.empty())
@@ -95,6 +105,8 @@ bool TChannels::Examine(const char* next, const char* end) {
                 value = 0;
             } else if (cls >= kMarkerStar) {
                 marker_ = cls - kMarkerStar;
+            } else if (cls != kSeparator) {
+                ++dropped_; // rare enough to count in place
             }
             continue;
         }
@@ -121,6 +133,9 @@ bool TChannels::Examine(const char* next, const char* end) {
         const char c = *next++;
         const std::uint8_t cls = kCharClass[static_cast<unsigned char>(c)];
         if (cls >= kOther) { // abandons the frame; the character itself is dropped
+            // The frame a new decoder starts in is the only one without a channel letter.
+            dropped_ +=
+                static_cast<std::uint64_t>(state) + (frameChannel_ != '\0') + (cls != kSeparator);
             state = -1;
             continue;
         }

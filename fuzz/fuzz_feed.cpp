@@ -1,6 +1,6 @@
 // Fuzzes TChannels::Feed: the same text fed whole and cut where the input says gives the
-// same frames as a plain character-by-character model of the decoder, handler errors
-// included.
+// same frames and dropped count as a plain character-by-character model of the decoder,
+// handler errors included.
 //
 // Input layout: byte 0 picks the digits per frame and whether the handler fails now and
 // then; byte 1 holds the number of cuts n (up to 15); the next n bytes are chunk lengths;
@@ -29,6 +29,10 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+}
+
 // The decoder written the slow, obvious way: digits kept as text, the value read with
 // ParseIntOr, and idle set before the handler runs.
 class ModelDecoder {
@@ -45,6 +49,8 @@ public:
                     state_ = 0;
                     channel_ = c;
                     digits_.clear();
+                } else if (!IsSeparator(c)) {
+                    ++dropped_;
                 }
             } else if (torvane::TChannels::IsFrameDigit(c)) {
                 digits_ += c;
@@ -53,6 +59,7 @@ public:
                     frames.push_back({channel_, torvane::ParseIntOr("$" + digits_, -1), marker_});
                 }
             } else {
+                dropped_ += digits_.size() + (channel_ != '\0') + !IsSeparator(c);
                 state_ = -1;
             }
         }
@@ -61,6 +68,7 @@ public:
 
     std::int32_t State() const { return state_; }
     std::int32_t Marker() const { return marker_; }
+    std::uint64_t Dropped() const { return dropped_; }
 
 private:
     std::int32_t frameDigits_;
@@ -68,12 +76,14 @@ private:
     std::int32_t marker_ = 0;
     char channel_ = '\0';
     std::string digits_;
+    std::uint64_t dropped_ = 0;
 };
 
 struct Run {
     std::vector<Frame> frames;
     std::int32_t state = 0;
     std::int32_t marker = 0;
+    std::uint64_t dropped = 0;
 };
 
 constexpr char kDrain[] = "\n"; // idle-neutral text that lets pending characters be examined
@@ -110,6 +120,7 @@ Run FeedChunks(std::int32_t frameDigits, bool failing, const std::vector<std::st
     feed(kDrain);
     run.state = decoder.FrameState();
     run.marker = decoder.Marker();
+    run.dropped = decoder.DroppedCharacters();
     return run;
 }
 
@@ -146,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(whole.frames == expected);
     Require(cut.frames == expected);
     Require(whole.marker == model.Marker() && cut.marker == model.Marker());
+    Require(whole.dropped == model.Dropped() && cut.dropped == model.Dropped());
     if (frameDigits > 0)
         Require(whole.state == model.State() && cut.state == model.State());
     return 0;

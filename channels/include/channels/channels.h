@@ -5,6 +5,19 @@
 // frame digits it is fed complete a frame with channel '\0' (one that no reader shows), and a
 // channel letter before that abandons it. DropFrameUnderWay() makes it wait for a channel
 // letter instead, as any non-digit would.
+//
+// The decoder counts the characters it drops (DroppedCharacters): those examined that end in
+// no delivered frame and are neither a separator nor a marker or channel letter it acted on.
+// Separators are blank, tab, carriage return, line feed and comma. Counted are:
+// - while idle, every character but a channel letter, a marker or a separator (stray digits
+//   included);
+// - a frame abandoned by a non-digit or by DropFrameUnderWay(): its channel letter and the
+//   digits collected (the frame a new decoder starts in has no letter, only its digits count);
+// - the non-digit that abandons a frame, unless it is a separator: a channel letter or a
+//   marker there is dropped, not acted on.
+// Not counted: the characters of delivered frames (also those that carry the refused value
+// -1), separators, markers and channel letters acted on, the frame still under way and the
+// characters not yet examined (PendingText). The count only grows; it is not reset.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +51,8 @@ public:
     void Feed(std::string_view text);
 
     // Abandons the frame being collected, if any: the next frame starts at a channel letter.
-    void DropFrameUnderWay() { frameState_ = -1; }
+    // The frame's letter and digits count as dropped, as when a line feed abandons it.
+    void DropFrameUnderWay();
 
     static bool IsFrameDigit(char c);
 
@@ -46,6 +60,8 @@ public:
     // -1 when idle, otherwise the number of digits collected for the frame under way.
     std::int32_t FrameState() const { return frameState_; }
     char FrameChannel() const { return frameChannel_; }
+    // Characters dropped since construction (see the top of this file).
+    std::uint64_t DroppedCharacters() const { return dropped_; }
     std::int32_t FrameDigits() const { return frameDigits_; }
     // Characters received but not yet examined: while the handler runs, those after the
     // frame it was given; after a handler error, those left over. Otherwise empty.
@@ -64,6 +80,7 @@ private:
     std::int32_t frameState_ = 0; // a new decoder starts in "Collecting 0" for channel code 0
     std::int32_t marker_ = 0;
     std::uint64_t digitValue_ = 0; // digits collected so far as a number, capped past 32 bits
+    std::uint64_t dropped_ = 0;
     std::string pendingText_;
     std::size_t pendingPos_ = 0; // characters before this one are examined already
     bool examiningPending_ = false;
