@@ -28,8 +28,14 @@ ConsoleSession::ConsoleSession(QObject* parent)
                 Ingest(Link::Udp, payload, Now(), UdpSender{sender, port});
             });
     connect(&serial_, &SerialPortLink::Lost, this, &ConsoleSession::OnSerialLost);
-    connect(&serialReconnect_, &SerialReconnect::Reopened, this, &ConsoleSession::SerialReopened);
-    connect(&udp_, &UdpLink::Closed, this, &ConsoleSession::UdpClosed);
+    connect(&serialReconnect_, &SerialReconnect::Reopened, this, [this](const QString& device) {
+        serialHealth_.Opened(Now());
+        emit SerialReopened(device);
+    });
+    connect(&udp_, &UdpLink::Closed, this, [this] {
+        udpHealth_.Closed();
+        emit UdpClosed();
+    });
 }
 
 // The serial port closes with the link; nothing received after this point is handled.
@@ -54,15 +60,21 @@ void ConsoleSession::Ingest(Link link, const QByteArray& bytes, TrafficTime time
     if (ignored)
         ++counters.ignored;
     emit ChunkReceived(ReceivedChunk{link, bytes, time, sender, ignored});
-    if (ignored)
+    if (ignored) {
+        HealthOf(link).Received(time, static_cast<std::size_t>(bytes.size()), 0);
         return;
+    }
     ingestLink_ = link;
     ingestTime_ = time;
+    const std::uint64_t framesBefore = counters.frames;
     DecoderOf(link).Feed(View(bytes));
+    HealthOf(link).Received(time, static_cast<std::size_t>(bytes.size()),
+                            static_cast<std::size_t>(counters.frames - framesBefore));
 }
 
 void ConsoleSession::Decoded(char channel, std::int32_t value, std::int32_t marker) {
     ++(ingestLink_ == Link::Serial ? serialCounters_ : udpCounters_).frames;
+    channelFreshness_.Seen(channel, ingestTime_);
     emit FrameDecoded(DecodedFrame{ingestLink_, channel, value, marker, ingestTime_});
 }
 
@@ -76,14 +88,17 @@ LinkResult ConsoleSession::OpenSerial(const QString& device) {
     const bool wasOpen = serial_.Active();
     serial_.SetDevice(device);
     const LinkResult result = serial_.OpenPort();
-    if (result.Ok() && !wasOpen)
+    if (result.Ok() && !wasOpen) {
         serialReconnect_.Opened(device);
+        serialHealth_.Opened(Now());
+    }
     return result;
 }
 
 void ConsoleSession::CloseSerial() {
     serialReconnect_.Cancel();
     serial_.ClosePort();
+    serialHealth_.Closed();
 }
 
 void ConsoleSession::SetSerialReconnect(bool on) {
@@ -97,13 +112,19 @@ void ConsoleSession::SetSerialRetryInterval(std::chrono::milliseconds interval) 
 // Bytes after a reopen do not continue the frame that was under way when the device went.
 void ConsoleSession::OnSerialLost() {
     serialChannels_.DropFrameUnderWay();
+    serialHealth_.Lost();
     emit SerialLost(serial_.Device());
     if (serialReconnect_.Lost())
         emit SerialWaiting(serialReconnect_.Identity().device);
 }
 
 bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {
-    return udp_.ListenOn(port, interfaceAddress);
+    const bool listening = udp_.ListenOn(port, interfaceAddress);
+    if (listening)
+        udpHealth_.Opened(Now());
+    else
+        udpHealth_.Closed();
+    return listening;
 }
 
 void ConsoleSession::SetUdpTargetHost(const QString& hostText) {
@@ -141,6 +162,29 @@ const TChannels& ConsoleSession::Decoder(Link link) const {
 
 TChannels& ConsoleSession::DecoderOf(Link link) {
     return link == Link::Serial ? serialChannels_ : udpChannels_;
+}
+
+LinkHealth& ConsoleSession::HealthOf(Link link) {
+    return link == Link::Serial ? serialHealth_ : udpHealth_;
+}
+
+void ConsoleSession::SetStaleAfter(TrafficClock::duration staleAfter) {
+    staleAfter_ = staleAfter;
+    serialHealth_.SetStaleAfter(staleAfter);
+    udpHealth_.SetStaleAfter(staleAfter);
+}
+
+LinkHealthReport ConsoleSession::Health(Link link, TrafficTime now) const {
+    LinkHealthReport report;
+    report.figures = (link == Link::Serial ? serialHealth_ : udpHealth_).Figures(now);
+    report.droppedCharacters = Decoder(link).DroppedCharacters();
+    report.ignoredDatagrams = Counters(link).ignored;
+    report.waitingForDevice = link == Link::Serial && serialReconnect_.Waiting();
+    return report;
+}
+
+bool ConsoleSession::ChannelStale(char channel, TrafficTime now) const {
+    return channelFreshness_.IsStale(channel, now, staleAfter_);
 }
 
 const LinkCounters& ConsoleSession::Counters(Link link) const {

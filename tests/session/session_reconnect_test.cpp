@@ -4,16 +4,12 @@
 
 #include "session/serial_reconnect.h"
 #include "test_support/event_wait.h"
+#include "test_support/replug_line.h"
 #include "test_support/row_name.h"
-#include "test_support/serial_pty.h"
 #include "test_support/thread_cpu_time.h"
-
-#include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,30 +20,6 @@ namespace {
 constexpr std::chrono::milliseconds kRetryInterval = 10ms;
 // Long enough for several looks, for watching that nothing happens.
 constexpr std::chrono::milliseconds kSeveralLooks = 10 * kRetryInterval;
-
-// A pseudo-terminal behind a stable name in the test's working directory. Pulling it closes
-// the robot's side and removes the name; plugging it back makes a new pseudo-terminal under
-// the same name.
-class ReplugLine {
-public:
-    ReplugLine() { Plug(); }
-    ~ReplugLine() { std::filesystem::remove(Name().toStdString()); }
-
-    QString Name() const { return QDir::current().absoluteFilePath(QStringLiteral("robot-line")); }
-    PseudoTerminal& Line() { return *line_; }
-
-    void Pull() {
-        line_->CloseMaster();
-        std::filesystem::remove(Name().toStdString());
-    }
-    void Plug() {
-        line_ = std::make_unique<PseudoTerminal>();
-        std::filesystem::create_symlink(line_->Path().toStdString(), Name().toStdString());
-    }
-
-private:
-    std::unique_ptr<PseudoTerminal> line_;
-};
 
 class SessionReconnectTest : public ::testing::Test {
 protected:

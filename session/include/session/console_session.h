@@ -3,7 +3,9 @@
 // widgets; and tells whoever listens what was received, decoded and sent, in that order.
 #pragma once
 
+#include "channels/channel_freshness.h"
 #include "channels/channels.h"
+#include "channels/link_health.h"
 #include "links/link_result.h"
 #include "links/serial_port_link.h"
 #include "links/udp_link.h"
@@ -75,6 +77,12 @@ public:
     const TChannels& Decoder(Link link) const;
     const LinkCounters& Counters(Link link) const;
 
+    // Health of the links and freshness of the channels: a link or channel with no frame for
+    // longer than the stale time (1 s unless set) is stale.
+    void SetStaleAfter(TrafficClock::duration staleAfter);
+    LinkHealthReport Health(Link link, TrafficTime now) const;
+    bool ChannelStale(char channel, TrafficTime now) const;
+
 signals:
     void ChunkReceived(const torvane::ReceivedChunk& chunk);
     void FrameDecoded(const torvane::DecodedFrame& frame);
@@ -87,6 +95,7 @@ signals:
 
 private:
     TChannels& DecoderOf(Link link);
+    LinkHealth& HealthOf(Link link);
     void Decoded(char channel, std::int32_t value, std::int32_t marker);
     void NoteSent(Link link, std::string_view bytes);
     void OnSerialLost();
@@ -99,6 +108,10 @@ private:
     LinkCounters serialCounters_;
     LinkCounters udpCounters_;
     std::optional<QHostAddress> requiredSender_;
+    LinkHealth serialHealth_;
+    LinkHealth udpHealth_;
+    ChannelFreshness channelFreshness_;
+    TrafficClock::duration staleAfter_ = LinkHealth::kDefaultStaleAfter;
     // The chunk being decoded, for the frames it completes.
     Link ingestLink_ = Link::Serial;
     TrafficTime ingestTime_;

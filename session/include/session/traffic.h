@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 
+#include "channels/link_health.h"
+
 #include <chrono>
 #include <cstdint>
 
@@ -50,6 +52,15 @@ struct LinkCounters {
     std::uint64_t bytes = 0;   // their bytes
     std::uint64_t frames = 0;  // frames decoded
     std::uint64_t ignored = 0; // datagrams the sender check kept from the decoder
+};
+
+// A link's health as the operator sees it: its state and rates, and what the decoder and the
+// sender check kept back.
+struct LinkHealthReport {
+    LinkHealthFigures figures;
+    std::uint64_t droppedCharacters = 0; // by the decoder: stray bytes and cut frames
+    std::uint64_t ignoredDatagrams = 0;  // UDP only: refused by the sender check
+    bool waitingForDevice = false;       // serial only: lost, and to be reopened when back
 };
 
 } // namespace torvane
