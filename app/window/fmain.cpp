@@ -4,6 +4,8 @@
 #include "app/error_texts.h"
 #include "app/escape_stop.h"
 #include "app/lamp.h"
+#include "app/link_health_fields.h"
+#include "app/readout_look.h"
 #include "app/serial_name_completion.h"
 #include "app/traffic_log.h"
 #include "app/traffic_log_feed.h"
@@ -28,6 +30,7 @@ constexpr std::uint32_t kHighestPort = 65535;
 constexpr std::int32_t kDefaultAcceleration = 100;
 constexpr std::chrono::duration<double> kShortestStaleTime{0.1};
 constexpr std::chrono::duration<double> kLongestStaleTime{3600.0};
+constexpr std::chrono::milliseconds kHealthInterval{250};
 
 QString Readout(std::int32_t value) {
     return QString::fromStdString(DecimalText(value));
@@ -66,6 +69,7 @@ TFMain::TFMain(QWidget* parent)
     ApplyDesignLook(*this, *ui_);
     PrepareTrafficLogView(*ui_->MemoDebug);
     trafficLog_ = new TrafficLogFeed(*ui_->MemoDebug);
+    healthFields_ = new LinkHealthFields(*statusBar());
     new SerialNameCompletion(*ui_->EditSerialName);
     new EscapeStop(*this, [this] { ui_->BStop->click(); });
     ConnectHandlers();
@@ -105,6 +109,11 @@ void TFMain::ConnectHandlers() {
             guard(&TFMain::BConfigSetClick, ui_->BConfigSet));
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
     connect(ui_->BStop, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BStop));
+    // With "Auto" checked, a lost device is also reopened when it comes back.
+    connect(ui_->CBAutoOpen, &QCheckBox::toggled, this, [this](bool on) {
+        if (session_)
+            session_->SetSerialReconnect(on);
+    });
     connect(ui_->EditUDPIP, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (session_)
             session_->SetUdpTargetHost(text);
@@ -126,6 +135,9 @@ void TFMain::FormCreate() {
     // regional settings say; nothing process-wide is set for them.
     session_ = std::make_unique<ConsoleSession>();
     ConnectSession();
+    healthTimer_.setInterval(kHealthInterval);
+    healthTimer_.callOnTimeout(this, [this] { RunGuarded([this] { ShowHealth(); }); });
+    healthTimer_.start();
 }
 
 void TFMain::ConnectSession() {
@@ -143,6 +155,15 @@ void TFMain::ConnectSession() {
         ShowSerialState();
         statusBar()->showMessage(tr("Serial device %1 was lost; the port is closed.").arg(device));
     });
+    connect(session_.get(), &ConsoleSession::SerialWaiting, this, [this](const QString& device) {
+        statusBar()->showMessage(
+            tr("Serial device %1 was lost; waiting for it to come back.").arg(device));
+    });
+    connect(session_.get(), &ConsoleSession::SerialReopened, this, [this](const QString& device) {
+        ShowSerialState();
+        statusBar()->showMessage(
+            tr("Serial device %1 is back; the port is open again.").arg(device));
+    });
     connect(session_.get(), &ConsoleSession::UdpClosed, this, [this] {
         ui_->ShapeUDPState->SetBrushColor(clRed);
         statusBar()->showMessage(tr("The UDP socket closed after a network error."));
@@ -150,6 +171,7 @@ void TFMain::ConnectSession() {
 }
 
 void TFMain::FormShow() {
+    session_->SetSerialReconnect(ui_->CBAutoOpen->isChecked());
     ShowSerialState();
     if (!BConfigSetClick(ui_->BConfigSet))
         return;
@@ -171,6 +193,7 @@ void TFMain::FormClose() {
 
 // Ends the session: the serial port closes and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
+    healthTimer_.stop();
     session_.reset();
 }
 
@@ -320,6 +343,7 @@ void TFMain::ShowTelemetry() {
     if (pending_.battery) {
         ui_->EditBatVoltageRaw->setText(Readout(BatVoltageRaw));
         ui_->EditBatVoltage->setText(QString::fromStdString(FixedTwo(BatVoltage)));
+        NoteBatteryChange(batteryWarning_.Update(BatVoltage, BatVoltageTresh));
     }
     if (pending_.m0Speed)
         ui_->EditM0Speed->setText(Readout(*pending_.m0Speed));
@@ -327,7 +351,44 @@ void TFMain::ShowTelemetry() {
         ui_->EditM1Speed->setText(Readout(*pending_.m1Speed));
     if (pending_.blink)
         ui_->ShapeComBlink->SetBrushColor(*pending_.blink);
+    if (session_ && (pending_.battery || pending_.m0Speed || pending_.m1Speed))
+        ShowReadoutTones(session_->Now());
     pending_ = {};
+}
+
+// ---- Health ----
+
+void TFMain::ShowHealth() {
+    if (!session_)
+        return;
+    const TrafficTime now = session_->Now();
+    for (const Link link : {Link::Serial, Link::Udp})
+        healthFields_->Show(link, session_->Health(link, now));
+    ShowReadoutTones(now);
+}
+
+// A readout whose channel went quiet is greyed until its next frame; a low battery is red.
+void TFMain::ShowReadoutTones(TrafficTime now) {
+    const auto tone = [&](char channel, ReadoutTone usual) {
+        return session_->ChannelStale(channel, now) ? ReadoutTone::Stale : usual;
+    };
+    ShowReadoutTone(*ui_->EditBatVoltageRaw, tone('V', ReadoutTone::Normal));
+    ShowReadoutTone(*ui_->EditBatVoltage, tone('V', batteryWarning_.IsLow() ? ReadoutTone::Warning
+                                                                            : ReadoutTone::Normal));
+    ShowReadoutTone(*ui_->EditM0Speed, tone('M', ReadoutTone::Normal));
+    ShowReadoutTone(*ui_->EditM1Speed, tone('N', ReadoutTone::Normal));
+}
+
+// Said once as the battery crosses the threshold, not at every frame.
+void TFMain::NoteBatteryChange(BatteryChange change) {
+    const QString volts = QString::fromStdString(FixedTwo(BatVoltage));
+    const QString threshold = QString::fromStdString(FixedTwo(BatVoltageTresh));
+    if (change == BatteryChange::BecameLow)
+        statusBar()->showMessage(
+            tr("Battery low: %1 V, below the threshold of %2 V.").arg(volts, threshold));
+    else if (change == BatteryChange::BecameNormal)
+        statusBar()->showMessage(
+            tr("Battery back to %1 V (threshold %2 V).").arg(volts, threshold));
 }
 
 // ---- Operator commands ----
@@ -399,6 +460,7 @@ void TFMain::ApplyStaleTime() {
         return;
     }
     staleAfter_ = std::chrono::duration<double>(*seconds);
+    session_->SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
 }
 
 void TFMain::EditSendRawKeyDown(QObject*, int key, Qt::KeyboardModifiers) {

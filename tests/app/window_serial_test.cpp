@@ -4,10 +4,12 @@
 
 #include "app/lamp.h"
 #include "app/serial_name_completion.h"
+#include "test_support/replug_line.h"
 #include "test_support/serial_pty.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLabel>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -167,6 +169,39 @@ TEST_F(SerialWindowTest, PulledDeviceClosesThePortQuietly) {
     const auto before = ProcessCpuTime();
     ProcessEventsFor(300ms);
     EXPECT_LT(ProcessCpuTime() - before, 60ms) << "the event loop is not idle";
+}
+
+// With "Auto" checked, a device pulled and plugged back is reopened by itself; "Close" ends
+// the waiting.
+TEST_F(SerialWindowTest, AutoReopensAPulledDeviceWhenItComesBackUntilClose) {
+    ReplugLine line;
+    Build();
+    window->Session().SetSerialRetryInterval(20ms);
+    Ui().EditSerialName->setText(line.Name());
+    Ui().CBAutoOpen->setChecked(true);
+    Show();
+    ASSERT_TRUE(window->Session().SerialOpen());
+
+    line.Pull();
+    ASSERT_TRUE(WaitUntil([&] { return window->Session().SerialWaitingForDevice(); }));
+    window->ShowHealth();
+    EXPECT_EQ(window->findChild<QLabel*>("SerialHealth")->text(),
+              QStringLiteral("Serial: lost, waiting for the device"));
+    EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
+
+    line.Plug();
+    ASSERT_TRUE(WaitUntil([&] { return window->Session().SerialOpen(); }));
+    EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clGreen);
+    line.Line().Write("M00000009");
+    EXPECT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("9"); }));
+
+    line.Pull();
+    ASSERT_TRUE(WaitUntil([&] { return window->Session().SerialWaitingForDevice(); }));
+    Ui().BCloseSerial->click();
+    line.Plug();
+    ProcessEventsFor(200ms);
+    EXPECT_FALSE(window->Session().SerialOpen()) << "Close ends the waiting";
+    EXPECT_TRUE(dialogs.texts.empty());
 }
 
 TEST_F(SerialWindowTest, ClosingTheWindowClosesThePort) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app/ini_prop_storage.h"
+#include "channels/battery_warning.h"
 #include "links/link_result.h"
 #include "session/console_session.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +23,7 @@ class TFMain;
 
 namespace torvane {
 
+class LinkHealthFields;
 class TrafficLogFeed;
 
 class TFMain : public QMainWindow {
@@ -66,6 +69,9 @@ public:
     // The session exists from FormCreate until FormDestroy.
     ConsoleSession& Session() { return *session_; }
     const ConsoleSession& Session() const { return *session_; }
+    // Shows the links' health and greys the readouts of quiet channels; runs a few times a
+    // second on a timer, never per frame.
+    void ShowHealth();
     // Frames of the shown channels handled since start, for diagnostics and measurements.
     std::uint64_t FramesHandled() const { return framesHandled_; }
 
@@ -87,6 +93,8 @@ private:
     void NoteIgnoredDatagram(const ReceivedChunk& chunk);
     bool Report(const LinkResult& result);
     void ApplyStaleTime();
+    void ShowReadoutTones(TrafficTime now);
+    void NoteBatteryChange(BatteryChange change);
 
     std::unique_ptr<Ui::TFMain> ui_;
     torvane::IniPropStorage IniPropStorage;
@@ -110,7 +118,10 @@ private:
     int chunkDepth_ = 0;
     std::uint64_t framesHandled_ = 0;
     bool showTelemetryScheduled_ = false;
-    TrafficLogFeed* trafficLog_ = nullptr; // MemoDebug's child
+    TrafficLogFeed* trafficLog_ = nullptr;     // MemoDebug's child
+    LinkHealthFields* healthFields_ = nullptr; // the status bar's child
+    QTimer healthTimer_;
+    BatteryWarning batteryWarning_;
 
     bool shown_ = false;
     bool settingsSaved_ = false;

@@ -1,0 +1,25 @@
+// How a link's health reads in the status bar: a short line to take in at a glance, the
+// figures in its tooltip, and a colour for its state.
+#pragma once
+
+#include "session/traffic.h"
+
+#include <QColor>
+#include <QString>
+
+#include <chrono>
+
+namespace torvane {
+
+struct LinkHealthText {
+    QString text;
+    QString toolTip;
+    QColor colour;
+};
+
+LinkHealthText DescribeLinkHealth(Link link, const LinkHealthReport& report);
+
+// "0.4 s", "12 s", "3 min", "2 h": precise while short, coarse when long.
+QString AgeText(std::chrono::steady_clock::duration age);
+
+} // namespace torvane

@@ -1,0 +1,47 @@
+#include "app/link_health_fields.h"
+
+#include "app/link_health_text.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QStatusBar>
+
+namespace torvane {
+namespace {
+
+QLabel* AddField(QStatusBar& statusBar, const char* name) {
+    auto* field = new QLabel(&statusBar);
+    field->setObjectName(QLatin1String(name));
+    // Room for the longest line, so the status bar does not shift as the figures change.
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(
+        QStringLiteral("Serial: lost, waiting for the device")));
+    statusBar.addPermanentWidget(field);
+    return field;
+}
+
+} // namespace
+
+LinkHealthFields::LinkHealthFields(QStatusBar& statusBar)
+    : QObject(&statusBar), serial_(AddField(statusBar, "SerialHealth")),
+      udp_(AddField(statusBar, "UdpHealth")) {
+    Show(Link::Serial, {});
+    Show(Link::Udp, {});
+}
+
+void LinkHealthFields::Show(Link link, const LinkHealthReport& report) {
+    QLabel* field = link == Link::Serial ? serial_ : udp_;
+    const LinkHealthText shown = DescribeLinkHealth(link, report);
+    field->setText(shown.text);
+    field->setToolTip(shown.toolTip);
+    QPalette palette = field->palette();
+    if (palette.color(QPalette::WindowText) != shown.colour) {
+        palette.setColor(QPalette::WindowText, shown.colour);
+        field->setPalette(palette);
+    }
+}
+
+const QLabel& LinkHealthFields::Field(Link link) const {
+    return link == Link::Serial ? *serial_ : *udp_;
+}
+
+} // namespace torvane

@@ -1,0 +1,43 @@
+#include "app/readout_look.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+
+namespace torvane {
+namespace {
+
+const char* const kToneProperty = "readoutTone";
+
+QColor ToneColour(const QLineEdit& readout, ReadoutTone tone) {
+    const QPalette usual = QApplication::palette(&readout);
+    switch (tone) {
+    case ReadoutTone::Stale:
+        return usual.color(QPalette::Disabled, QPalette::Text);
+    case ReadoutTone::Warning:
+        return QColor(0xC0, 0x00, 0x00);
+    case ReadoutTone::Normal:
+        break;
+    }
+    return usual.color(QPalette::Active, QPalette::Text);
+}
+
+} // namespace
+
+void ShowReadoutTone(QLineEdit& readout, ReadoutTone tone) {
+    if (ShownReadoutTone(readout) == tone)
+        return;
+    QPalette palette = readout.palette();
+    const QColor colour = ToneColour(readout, tone);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text, colour);
+    readout.setPalette(palette);
+    readout.setProperty(kToneProperty, static_cast<int>(tone));
+}
+
+ReadoutTone ShownReadoutTone(const QLineEdit& readout) {
+    const QVariant tone = readout.property(kToneProperty);
+    return tone.isValid() ? static_cast<ReadoutTone>(tone.toInt()) : ReadoutTone::Normal;
+}
+
+} // namespace torvane
