@@ -12,11 +12,12 @@ namespace torvane {
 namespace {
 
 // Character classes: 0..15 are frame digits with their value; every other class has
-// kNotADigitBit set.
+// kNotADigitBit set. Their order serves the idle path: below kSeparator are the stray
+// characters (and kChannel, tested first), above it the markers.
 constexpr std::uint8_t kNotADigitBit = 0x10;
 constexpr std::uint8_t kOther = 16;
-constexpr std::uint8_t kSeparator = 17; // ignored like kOther, but never counted as dropped
-constexpr std::uint8_t kChannel = 18;
+constexpr std::uint8_t kChannel = 17;
+constexpr std::uint8_t kSeparator = 18;  // ignored like kOther, but never counted as dropped
 constexpr std::uint8_t kMarkerStar = 19; // "*", "+", "-" follow in marker order 0, 1, 2
 constexpr std::uint8_t kMarkerPlus = 20;
 constexpr std::uint8_t kMarkerMinus = 21;
@@ -103,10 +104,10 @@ bool TChannels::Examine(const char* next, const char* end) {
                 frameChannel_ = c;
                 state = 0;
                 value = 0;
-            } else if (cls >= kMarkerStar) {
+            } else if (cls < kSeparator) [[unlikely]] {
+                ++dropped_; // a digit or any other byte: rare enough to count in place
+            } else if (cls != kSeparator) { // separators stay on the shortest path
                 marker_ = cls - kMarkerStar;
-            } else if (cls != kSeparator) {
-                ++dropped_; // rare enough to count in place
             }
             continue;
         }
