@@ -17,7 +17,9 @@ std::int32_t Speed(double part, std::int32_t topSpeed, double scale) {
 } // namespace
 
 DriveDemand DemandFromKeys(const DriveKeys& keys) {
-    const auto axis = [](bool plus, bool minus) { return (plus ? 1.0 : 0.0) - (minus ? 1.0 : 0.0); };
+    const auto axis = [](bool plus, bool minus) {
+        return (plus ? 1.0 : 0.0) - (minus ? 1.0 : 0.0);
+    };
     return {axis(keys.forward, keys.back), axis(keys.right, keys.left)};
 }
 

@@ -1,5 +1,6 @@
 #include "session/console_session.h"
 
+#include "channels/messages.h"
 #include "session/sender_check.h"
 
 namespace torvane {
@@ -145,6 +146,13 @@ bool ConsoleSession::SendSerial(std::string_view bytes) {
     if (!bytes.empty())
         NoteSent(Link::Serial, bytes);
     return true;
+}
+
+LinkResult ConsoleSession::SendStop(const QString& targetAddress) {
+    const std::string stop = MotorSetPointCommand(0, kStopAcceleration, 0, kStopAcceleration);
+    const LinkResult result = SendUdp(stop, targetAddress);
+    SendSerial(stop);
+    return result;
 }
 
 LinkResult ConsoleSession::SendRaw(std::string_view text, const QString& targetAddress) {

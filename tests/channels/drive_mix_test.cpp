@@ -65,16 +65,15 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Stick, DriveByStick,
-    ::testing::Values(StickRow{"Rest", 0, 0, 0.2, {0, 0}},
-                      StickRow{"InsideTheDeadZone", 0.1, -0.15, 0.2, {0, 0}},
-                      StickRow{"OnTheDeadZoneEdge", 0, -0.2, 0.2, {0, 0}},
-                      StickRow{"FullForwardIsUp", 0, -1, 0.2, {1, 0}},
-                      StickRow{"HalfwayPastTheEdge", 0, 0.6, 0.2, {-0.5, 0}},
-                      StickRow{"FullRight", 1, 0, 0.2, {0, 1}},
-                      StickRow{"CornerStaysWithinReach", 1, -1, 0.2,
-                               {1 / std::sqrt(2.0), 1 / std::sqrt(2.0)}},
-                      StickRow{"OutOfRangeAxesClamped", 5, 0, 0.2, {0, 1}},
-                      StickRow{"NotANumberIsRest", kNaN, kNaN, 0.2, {0, 0}}),
+    ::testing::Values(
+        StickRow{"Rest", 0, 0, 0.2, {0, 0}}, StickRow{"InsideTheDeadZone", 0.1, -0.15, 0.2, {0, 0}},
+        StickRow{"OnTheDeadZoneEdge", 0, -0.2, 0.2, {0, 0}},
+        StickRow{"FullForwardIsUp", 0, -1, 0.2, {1, 0}},
+        StickRow{"HalfwayPastTheEdge", 0, 0.6, 0.2, {-0.5, 0}},
+        StickRow{"FullRight", 1, 0, 0.2, {0, 1}},
+        StickRow{"CornerStaysWithinReach", 1, -1, 0.2, {1 / std::sqrt(2.0), 1 / std::sqrt(2.0)}},
+        StickRow{"OutOfRangeAxesClamped", 5, 0, 0.2, {0, 1}},
+        StickRow{"NotANumberIsRest", kNaN, kNaN, 0.2, {0, 0}}),
     RowName());
 
 TEST(DriveMix, NeverAsksMoreThanTheTopSpeedAndTakesTheAccelerations) {

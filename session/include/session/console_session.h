@@ -71,6 +71,9 @@ public:
     LinkResult SendUdp(std::string_view bytes, const QString& targetAddress);
     // Writes `bytes` to the serial port when it is open; false when it is not.
     bool SendSerial(std::string_view bytes);
+    // The stop set-points on every open link: by UDP, then over the serial port when it is
+    // open. The result is the UDP send's.
+    LinkResult SendStop(const QString& targetAddress);
     // Raw text: to the serial port when it is open, then by UDP once a socket was made.
     LinkResult SendRaw(std::string_view text, const QString& targetAddress);
 
