@@ -220,11 +220,15 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Serial link ----
 
-// Shows a failed link operation in the standard dialog; false when it failed.
+// Shows a failed link operation in the standard dialog, or in the status bar when it is one
+// the operator may simply try again; false when it failed.
 bool TFMain::Report(const LinkResult& result) {
     if (result.Ok())
         return true;
-    ShowStandardError(LinkErrorText(result));
+    if (ShownInStatusBar(result))
+        statusBar()->showMessage(LinkErrorText(result));
+    else
+        ShowStandardError(LinkErrorText(result));
     return false;
 }
 
