@@ -9,7 +9,10 @@
 #include "links/udp_link.h"
 #include "session/traffic.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -51,9 +54,16 @@ public:
     int UdpReceiveBufferSize() const { return udp_.ReceiveBufferSize(); }
 
     // The sender check follows the "UDP Send IP" text: one robot named by its dotted address
-    // is the only sender decoded.
+    // is the only sender decoded. Whether that address is a subnet broadcast of this machine
+    // (which accepts every sender) is learnt here, and learnt again, at most once a second,
+    // while datagrams are being ignored: a network that comes up after the text was set
+    // brings its broadcast address along.
     void SetUdpTargetHost(const QString& hostText);
     const std::optional<QHostAddress>& RequiredUdpSender() const { return requiredSender_; }
+    // Where the broadcast addresses of this machine come from; tests pass their own. Empty:
+    // LocalBroadcastAddresses.
+    using BroadcastAddressSource = std::function<QList<QHostAddress>()>;
+    void SetBroadcastAddressSource(BroadcastAddressSource source);
 
     // Sends `bytes` as one datagram to "host:port" (see UdpLink::SendDatagram).
     LinkResult SendUdp(std::string_view bytes, const QString& targetAddress);
@@ -74,6 +84,8 @@ signals:
 
 private:
     TChannels& DecoderOf(Link link);
+    bool RefusesSender(const UdpSender& sender);
+    void LearnRequiredSender();
     void Decoded(char channel, std::int32_t value, std::int32_t marker);
     void NoteSent(Link link, std::string_view bytes);
 
@@ -85,6 +97,9 @@ private:
     LinkCounters serialCounters_;
     LinkCounters udpCounters_;
     std::optional<QHostAddress> requiredSender_;
+    QString udpTargetHost_;
+    BroadcastAddressSource broadcastAddresses_;
+    TrafficTime senderLearnt_; // when requiredSender_ was last worked out
     // The chunk being decoded, for the frames it completes.
     Link ingestLink_ = Link::Serial;
     TrafficTime ingestTime_;
