@@ -99,6 +99,8 @@ void TFMain::ConnectHandlers() {
             guard(&TFMain::BConfigSetClick, ui_->BConfigSet));
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
     connect(ui_->BStop, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BStop));
+    connect(ui_->EditUDPPort, &QLineEdit::returnPressed, this,
+            guard(&TFMain::EditUDPPortEnter, ui_->EditUDPPort));
     connect(ui_->EditUDPIP, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (session_)
             session_->SetUdpTargetHost(text);
@@ -139,7 +141,8 @@ void TFMain::ConnectSession() {
     });
     connect(session_.get(), &ConsoleSession::UdpClosed, this, [this] {
         ui_->ShapeUDPState->SetBrushColor(clRed);
-        statusBar()->showMessage(tr("The UDP socket closed after a network error."));
+        statusBar()->showMessage(tr("The UDP socket closed after a network error; Enter in "
+                                    "UDP Listen Port listens again."));
     });
 }
 
@@ -149,14 +152,7 @@ void TFMain::FormShow() {
         return;
     if (ui_->CBAutoOpen->isChecked() && !BOpenSerialClick(ui_->BOpenSerial))
         return;
-    const std::int32_t port = ParseIntOr(Utf8(ui_->EditUDPPort->text()), kDefaultListenPort);
-    if (static_cast<std::uint32_t>(port) > kHighestPort) {
-        ShowStandardError(RangeCheckErrorText());
-        return;
-    }
-    session_->ListenUdp(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
-    ui_->EditUDPPort->setText(QString::fromStdString(DecimalText(port)));
-    ShowUDPState();
+    ListenUDP();
 }
 
 void TFMain::FormClose() {
@@ -260,6 +256,29 @@ QString TFMain::TargetAddress() const {
 
 void TFMain::ShowUDPState() {
     ui_->ShapeUDPState->SetBrushColor(session_->UdpListening() ? clGreen : clRed);
+}
+
+bool TFMain::ListenUDP() {
+    const std::int32_t port = ParseIntOr(Utf8(ui_->EditUDPPort->text()), kDefaultListenPort);
+    if (static_cast<std::uint32_t>(port) > kHighestPort) {
+        ShowStandardError(RangeCheckErrorText());
+        return false;
+    }
+    session_->ListenUdp(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
+    ui_->EditUDPPort->setText(QString::fromStdString(DecimalText(port)));
+    ShowUDPState();
+    return true;
+}
+
+// Also the way back after a network error closed the socket. A port out of range leaves the
+// socket there is as it is.
+void TFMain::EditUDPPortEnter(QObject*) {
+    if (!ListenUDP())
+        return;
+    statusBar()->showMessage(
+        session_->UdpListening()
+            ? tr("Listening on UDP port %1.").arg(session_->UdpLocalPort())
+            : tr("Could not listen on UDP port %1.").arg(ui_->EditUDPPort->text()));
 }
 
 void TFMain::NoteIgnoredDatagram(const ReceivedChunk& chunk) {

@@ -46,7 +46,9 @@ public:
     bool SerialOpen() const { return serial_.Active(); }
     QString SerialDevice() const { return serial_.Device(); }
 
-    // UDP link. Listening is asked for once; a failed bind leaves the socket closed.
+    // UDP link. Listening closes the socket there was first, so it also changes the port and
+    // listens again after a network error closed the socket; a failed bind leaves the socket
+    // closed.
     bool ListenUdp(quint16 port, const QString& interfaceAddress);
     bool UdpSocketCreated() const { return udp_.SocketCreated(); }
     bool UdpListening() const { return udp_.Listening(); }

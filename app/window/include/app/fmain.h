@@ -49,10 +49,15 @@ public:
     bool BConfigSetClick(QObject* sender);
     void BGoClick(QObject* sender);
     void EditSendRawKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
+    // Enter in "UDP Listen Port": listens again on the port the field gives.
+    void EditUDPPortEnter(QObject* sender);
 
     // Other methods.
     void ShowSerialState();
     void ShowUDPState();
+    // Listens on the port of "UDP Listen Port" as start-up does; false when the field is out
+    // of range, which is reported, true otherwise (the lamp tells whether the bind succeeded).
+    bool ListenUDP();
     void SendChannelValue(char channel, std::int32_t value);
     void AppendTrafficLog(std::string_view text);
     void HandleFrame(char channel, std::int32_t value, std::int32_t marker);
