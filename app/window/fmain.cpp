@@ -70,9 +70,12 @@ TFMain::TFMain(QWidget* parent)
     SetAbortShutdown([this] { Shutdown(); });
     FormCreate();
     IniPropStorage.SetSessionProperties(QString::fromLatin1(kSessionProperties));
+    const QRect designGeometry = geometry();
     RunGuarded([this] { IniPropStorage.RestoreSettings(); });
-    // A place stored on a screen that is gone must not hide the console.
-    BringIntoView(*this);
+    // A place stored on a screen that is gone, or numbers out of range, must not hide the
+    // console or shrink it to nothing. The design place is the console's own and stays.
+    if (geometry() != designGeometry)
+        BringIntoView(*this);
     session_->SetUdpTargetHost(ui_->EditUDPIP->text());
 }
 

@@ -64,8 +64,12 @@ QWidget* ActivePage(const QTabWidget& tabs);
 // `tabs` as having no selected page.
 void SetActivePage(QTabWidget& tabs, QWidget* page);
 
-// Moves a window that lies wholly outside every screen's available area onto the primary
-// screen, keeping its size; a window that is partly on some screen stays where it is.
+// Makes a restored window usable, whatever the file held: its client area at least 400 x 300
+// and its frame no larger than the available area of its screen (the screen that holds its
+// title bar, or else the one that shows most of it, or else the primary screen); its title bar
+// wholly on that screen, up to the 8 pixels of an invisible frame border. A window whose title
+// bar is on a screen keeps its place; any other is moved wholly onto the screen. A window that
+// already meets all this is left exactly as it is.
 void BringIntoView(QWidget& window);
 
 } // namespace torvane
