@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -226,17 +225,38 @@ bool IsReadOnly(const QFileInfo& info) {
     return !info.isWritable() || !(info.permissions() & anyWrite);
 }
 
+// Writes the file over its old bytes, for a folder where no temporary file can be made. A
+// crash or a full disk midway leaves it damaged, so this is only the fallback.
+QString RewriteInPlace(const QString& name, const std::string& bytes) {
+    QFile file(name);
+    // Read-write keeps the old bytes until they are overwritten; what is left over is cut off
+    // afterwards.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return file.errorString();
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        return file.error() == QFileDevice::NoError ? QString("not all bytes could be written")
+                                                    : file.errorString();
+    }
+    if (!file.resize(size))
+        return file.errorString();
+    return {};
+}
+
 // Replaces the file whole through a temporary file in the same folder, synced to disk before
-// it is renamed over the old one. Returns the reason of a failure, or an empty text.
-QString ReplaceFile(const QString& name, const std::string& bytes) {
+// it is renamed over the old one; rewrites an existing file in place when the temporary file
+// cannot be made. Returns the reason of a failure, or an empty text.
+QString ReplaceFile(const QString& name, const std::string& bytes,
+                    const IniPropStorage::TemporaryFileOpener& openTemporaryFile) {
     const QFileInfo existing(name);
     if (existing.exists() && IsReadOnly(existing))
         return "the file is read-only";
     QSaveFile file(name);
-    // Buffered, QSaveFile commits a short write (disk full) as if it were whole; unbuffered,
-    // the count that write() returns tells.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!openTemporaryFile(file)) {
+        if (existing.exists())
+            return RewriteInPlace(name, bytes);
         return file.errorString();
+    }
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size) {
         const QString reason = file.error() == QFileDevice::NoError
@@ -249,8 +269,14 @@ QString ReplaceFile(const QString& name, const std::string& bytes) {
     return {};
 }
 
-void ReportSaveFailure(const QString& what, const QString& name, const QString& reason) {
-    std::cerr << Utf8(what) << " \"" << Utf8(name) << "\": " << Utf8(reason) << std::endl;
+bool OpenTemporaryFile(QSaveFile& file) {
+    // Buffered, QSaveFile commits a short write (disk full) as if it were whole; unbuffered,
+    // the count that write() returns tells.
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+QString SaveFailure(const QString& what, const QString& name, const QString& reason) {
+    return what + " \"" + name + "\": " + reason;
 }
 
 // The smallest client area a restored window gets. Not the design size 729 x 510: an operator
@@ -311,7 +337,12 @@ void MarkNoPage(QTabWidget& tabs) {
 } // namespace
 
 IniPropStorage::IniPropStorage(QWidget* form, QString iniFileName, QString iniSection)
-    : form_(form), iniFileName_(std::move(iniFileName)), iniSection_(std::move(iniSection)) {}
+    : form_(form), iniFileName_(std::move(iniFileName)), iniSection_(std::move(iniSection)),
+      openTemporaryFile_(&OpenTemporaryFile) {}
+
+void IniPropStorage::SetTemporaryFileOpener(TemporaryFileOpener opener) {
+    openTemporaryFile_ = opener ? std::move(opener) : TemporaryFileOpener(&OpenTemporaryFile);
+}
 
 void IniPropStorage::SetSessionProperties(const QString& list) {
     sessionProperties_ = list;
@@ -330,12 +361,10 @@ void IniPropStorage::RestoreSettings() {
     }
 }
 
-bool IniPropStorage::SaveSettings() {
+SettingsSaveResult IniPropStorage::SaveSettings() {
     const FileRead read = ReadWholeFile(iniFileName_);
-    if (!read.readable) {
-        ReportSaveFailure("Unable to open file", iniFileName_, read.error);
-        return false;
-    }
+    if (!read.readable)
+        return {SaveFailure("Unable to open file", iniFileName_, read.error)};
     IniFile file = IniFile::Parse(read.bytes);
     const std::string section = Utf8(iniSection_);
     bool stored = false;
@@ -347,13 +376,11 @@ bool IniPropStorage::SaveSettings() {
         }
     }
     if (!stored)
-        return true;
-    const QString failure = ReplaceFile(iniFileName_, file.Serialize());
-    if (!failure.isEmpty()) {
-        ReportSaveFailure("Unable to write file", iniFileName_, failure);
-        return false;
-    }
-    return true;
+        return {};
+    const QString failure = ReplaceFile(iniFileName_, file.Serialize(), openTemporaryFile_);
+    if (!failure.isEmpty())
+        return {SaveFailure("Unable to write file", iniFileName_, failure)};
+    return {};
 }
 
 QWidget* ActivePage(const QTabWidget& tabs) {

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 
+#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -171,7 +172,20 @@ void TFMain::SaveSettingsOnce() {
     if (settingsSaved_)
         return;
     settingsSaved_ = true;
-    IniPropStorage.SaveSettings();
+    const SettingsSaveResult saved = IniPropStorage.SaveSettings();
+    if (saved.Ok())
+        return;
+    // Nobody need be at the screen to answer a dialog when the system asked the console to
+    // quit, nor once the window is going away.
+    if (quitRequested_ || shutDown_)
+        std::cerr << Utf8(saved.error) << std::endl;
+    else
+        ShowStandardError(saved.error);
+}
+
+void TFMain::CloseOnQuitRequest() {
+    quitRequested_ = true;
+    close();
 }
 
 void TFMain::Shutdown() {

@@ -123,6 +123,46 @@ TEST_F(SettingsWindowTest, UnreadableFileIsReportedAndDesignValuesKept) {
     EXPECT_EQ(Ui().EditUDPIP->text(), QStringLiteral("192.168.1.79"));
 }
 
+struct FailedSaveRow {
+    const char* name;
+    bool quitRequest; // closed for a request to quit from the system, not by its close box
+};
+
+class FailedSaveTest : public WindowTest, public ::testing::WithParamInterface<FailedSaveRow> {};
+
+// Regression: a save that failed was one line on standard error, which nobody saw. A quit the
+// system asked for must not wait for anyone to answer a dialog, though.
+TEST_P(FailedSaveTest, IsShownInTheDialogUnlessTheSystemAskedToQuit) {
+    BuildAndShow();
+    // The store refuses a file without write permission by itself, also for root.
+    WriteConfig("[Main]\r\n");
+    std::filesystem::permissions(kIniName, std::filesystem::perms::owner_read);
+    const std::string message = "Unable to write file \"config.ini\": the file is read-only";
+
+    ::testing::internal::CaptureStderr();
+    if (GetParam().quitRequest)
+        window->CloseOnQuitRequest();
+    else
+        window->close();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(window->isVisible());
+    if (GetParam().quitRequest) {
+        EXPECT_TRUE(dialogs.texts.empty());
+        EXPECT_EQ(printed, message + "\n");
+    } else {
+        EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{message + "."});
+        EXPECT_EQ(printed, "");
+    }
+    window.reset();
+    EXPECT_EQ(dialogs.texts.size(), GetParam().quitRequest ? 0u : 1u) << "saved once only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, FailedSaveTest,
+                         ::testing::Values(FailedSaveRow{"CloseBox", false},
+                                           FailedSaveRow{"QuitRequest", true}),
+                         RowName());
+
 TEST_F(SettingsWindowTest, SavedOnceWhenClosedAndNotAgainAtDestruction) {
     BuildAndShow();
     window->close();

@@ -39,6 +39,11 @@ public:
     // The shutdown stage: saves the settings unless a close already did, then ends the session
     // (which closes the serial port). Runs once; also on "Abort" in the error dialog.
     void Shutdown();
+    // Closes the window as its close box does, for a request to quit from the system (SIGTERM,
+    // SIGINT): a save that fails then goes to standard error, not to a dialog that would hold
+    // the quit until someone answers it. A save that fails at any other close is shown in the
+    // standard dialog.
+    void CloseOnQuitRequest();
 
     // Handlers. An error is shown in the standard dialog where it happens; a handler that
     // returns false met one, and a handler that called it stops there too.
@@ -114,6 +119,7 @@ private:
 
     bool shown_ = false;
     bool settingsSaved_ = false;
+    bool quitRequested_ = false;
     bool shutDown_ = false;
 };
 
