@@ -11,11 +11,13 @@ int main(int argc, char* argv[]) {
 
     torvane::TFMain window;
     // A session ending or a plain `kill` closes the window the way its close box does, so
-    // the settings are saved and the serial port is released.
+    // the settings are saved and the serial port is released; a failed save goes to standard
+    // error then, not to a dialog.
     torvane::QuitSignals quitSignals;
     if (const QString error = quitSignals.Install(); !error.isEmpty())
         qWarning("torvane: %s", qPrintable(error));
-    QObject::connect(&quitSignals, &torvane::QuitSignals::Received, &window, &QWidget::close);
+    QObject::connect(&quitSignals, &torvane::QuitSignals::Received, &window,
+                     &torvane::TFMain::CloseOnQuitRequest);
     window.show();
     application.exec();
     return 0;

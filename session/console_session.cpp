@@ -3,10 +3,16 @@
 #include "channels/messages.h"
 #include "session/sender_check.h"
 
+#include <chrono>
+#include <utility>
+
 namespace torvane {
 namespace {
 
 constexpr std::int32_t kFrameDigits = 8;
+// How often the sender check may ask the system for its broadcast addresses again while it is
+// ignoring datagrams.
+constexpr std::chrono::seconds kSenderRelearnInterval{1};
 
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
@@ -21,7 +27,8 @@ QByteArray Bytes(std::string_view text) {
 ConsoleSession::ConsoleSession(QObject* parent)
     : QObject(parent), clock_(&TrafficClock::now),
       serialChannels_(this, &ConsoleSession::Decoded, kFrameDigits),
-      udpChannels_(this, &ConsoleSession::Decoded, kFrameDigits) {
+      udpChannels_(this, &ConsoleSession::Decoded, kFrameDigits),
+      broadcastAddresses_(&LocalBroadcastAddresses) {
     connect(&serial_, &SerialPortLink::Received, this,
             [this](const QByteArray& bytes) { Ingest(Link::Serial, bytes, Now()); });
     connect(&udp_, &UdpLink::DatagramReceived, this,
@@ -52,9 +59,7 @@ void ConsoleSession::Ingest(Link link, const QByteArray& bytes, TrafficTime time
                             const UdpSender& sender) {
     if (bytes.isEmpty())
         return;
-    const bool ignored =
-        link == Link::Udp && requiredSender_ &&
-        !sender.address.isEqual(*requiredSender_, QHostAddress::TolerantConversion);
+    const bool ignored = link == Link::Udp && RefusesSender(sender);
     LinkCounters& counters = link == Link::Serial ? serialCounters_ : udpCounters_;
     ++counters.chunks;
     counters.bytes += static_cast<std::uint64_t>(bytes.size());
@@ -129,7 +134,33 @@ bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {
 }
 
 void ConsoleSession::SetUdpTargetHost(const QString& hostText) {
-    requiredSender_ = RequiredSender(hostText, LocalBroadcastAddresses());
+    udpTargetHost_ = hostText;
+    LearnRequiredSender();
+}
+
+void ConsoleSession::SetBroadcastAddressSource(BroadcastAddressSource source) {
+    broadcastAddresses_ =
+        source ? std::move(source) : BroadcastAddressSource(&LocalBroadcastAddresses);
+}
+
+void ConsoleSession::LearnRequiredSender() {
+    requiredSender_ = RequiredSender(udpTargetHost_, broadcastAddresses_());
+    senderLearnt_ = Now();
+}
+
+// A sender that is not the required one is checked once more against what this machine's
+// networks are now, at most once a second.
+bool ConsoleSession::RefusesSender(const UdpSender& sender) {
+    const auto refuses = [&] {
+        return requiredSender_ &&
+               !sender.address.isEqual(*requiredSender_, QHostAddress::TolerantConversion);
+    };
+    if (!refuses())
+        return false;
+    if (Now() - senderLearnt_ < kSenderRelearnInterval)
+        return true;
+    LearnRequiredSender();
+    return refuses();
 }
 
 LinkResult ConsoleSession::SendUdp(std::string_view bytes, const QString& targetAddress) {

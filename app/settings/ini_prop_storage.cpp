@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -226,17 +225,38 @@ bool IsReadOnly(const QFileInfo& info) {
     return !info.isWritable() || !(info.permissions() & anyWrite);
 }
 
+// Writes the file over its old bytes, for a folder where no temporary file can be made. A
+// crash or a full disk midway leaves it damaged, so this is only the fallback.
+QString RewriteInPlace(const QString& name, const std::string& bytes) {
+    QFile file(name);
+    // Read-write keeps the old bytes until they are overwritten; what is left over is cut off
+    // afterwards.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return file.errorString();
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        return file.error() == QFileDevice::NoError ? QString("not all bytes could be written")
+                                                    : file.errorString();
+    }
+    if (!file.resize(size))
+        return file.errorString();
+    return {};
+}
+
 // Replaces the file whole through a temporary file in the same folder, synced to disk before
-// it is renamed over the old one. Returns the reason of a failure, or an empty text.
-QString ReplaceFile(const QString& name, const std::string& bytes) {
+// it is renamed over the old one; rewrites an existing file in place when the temporary file
+// cannot be made. Returns the reason of a failure, or an empty text.
+QString ReplaceFile(const QString& name, const std::string& bytes,
+                    const IniPropStorage::TemporaryFileOpener& openTemporaryFile) {
     const QFileInfo existing(name);
     if (existing.exists() && IsReadOnly(existing))
         return "the file is read-only";
     QSaveFile file(name);
-    // Buffered, QSaveFile commits a short write (disk full) as if it were whole; unbuffered,
-    // the count that write() returns tells.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!openTemporaryFile(file)) {
+        if (existing.exists())
+            return RewriteInPlace(name, bytes);
         return file.errorString();
+    }
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size) {
         const QString reason = file.error() == QFileDevice::NoError
@@ -249,8 +269,50 @@ QString ReplaceFile(const QString& name, const std::string& bytes) {
     return {};
 }
 
-void ReportSaveFailure(const QString& what, const QString& name, const QString& reason) {
-    std::cerr << Utf8(what) << " \"" << Utf8(name) << "\": " << Utf8(reason) << std::endl;
+bool OpenTemporaryFile(QSaveFile& file) {
+    // Buffered, QSaveFile commits a short write (disk full) as if it were whole; unbuffered,
+    // the count that write() returns tells.
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+QString SaveFailure(const QString& what, const QString& name, const QString& reason) {
+    return what + " \"" + name + "\": " + reason;
+}
+
+// The smallest client area a restored window gets. Not the design size 729 x 510: an operator
+// may keep the console smaller on purpose, and that size must come back as stored; 400 x 300
+// still shows the connection fields and lamps along the top and the start of the pages.
+constexpr QSize kMinimumRestoredSize(400, 300);
+// The height of a title bar whose frame the platform does not know yet (before the window is
+// first shown).
+constexpr qint64 kAssumedTitleBarHeight = 32;
+// How far a title bar may reach past the edge of a screen's available area and still count as
+// on it: Windows counts an invisible resize border of up to 8 pixels as part of the frame, so a
+// window snapped to the left edge of the screen is stored at Left=-8.
+constexpr qint64 kInvisibleBorder = 8;
+
+// A rectangle in 64 bits: stored positions may be anything a 32-bit integer holds, and a
+// rectangle of QRect's int coordinates there would overflow.
+struct Span {
+    qint64 left;
+    qint64 top;
+    qint64 width;
+    qint64 height;
+};
+
+bool HoldsTitleBar(const QRect& area, const Span& titleBar) {
+    return titleBar.left >= area.left() - kInvisibleBorder &&
+           titleBar.top >= area.top() - kInvisibleBorder &&
+           titleBar.left + titleBar.width <= area.right() + 1 + kInvisibleBorder &&
+           titleBar.top + titleBar.height <= area.bottom() + 1 + kInvisibleBorder;
+}
+
+qint64 OverlapArea(const QRect& area, const Span& frame) {
+    const qint64 width = std::min<qint64>(area.right() + 1, frame.left + frame.width) -
+                         std::max<qint64>(area.left(), frame.left);
+    const qint64 height = std::min<qint64>(area.bottom() + 1, frame.top + frame.height) -
+                          std::max<qint64>(area.top(), frame.top);
+    return width > 0 && height > 0 ? width * height : 0;
 }
 
 void MarkNoPage(QTabWidget& tabs) {
@@ -275,7 +337,12 @@ void MarkNoPage(QTabWidget& tabs) {
 } // namespace
 
 IniPropStorage::IniPropStorage(QWidget* form, QString iniFileName, QString iniSection)
-    : form_(form), iniFileName_(std::move(iniFileName)), iniSection_(std::move(iniSection)) {}
+    : form_(form), iniFileName_(std::move(iniFileName)), iniSection_(std::move(iniSection)),
+      openTemporaryFile_(&OpenTemporaryFile) {}
+
+void IniPropStorage::SetTemporaryFileOpener(TemporaryFileOpener opener) {
+    openTemporaryFile_ = opener ? std::move(opener) : TemporaryFileOpener(&OpenTemporaryFile);
+}
 
 void IniPropStorage::SetSessionProperties(const QString& list) {
     sessionProperties_ = list;
@@ -294,12 +361,10 @@ void IniPropStorage::RestoreSettings() {
     }
 }
 
-bool IniPropStorage::SaveSettings() {
+SettingsSaveResult IniPropStorage::SaveSettings() {
     const FileRead read = ReadWholeFile(iniFileName_);
-    if (!read.readable) {
-        ReportSaveFailure("Unable to open file", iniFileName_, read.error);
-        return false;
-    }
+    if (!read.readable)
+        return {SaveFailure("Unable to open file", iniFileName_, read.error)};
     IniFile file = IniFile::Parse(read.bytes);
     const std::string section = Utf8(iniSection_);
     bool stored = false;
@@ -311,13 +376,11 @@ bool IniPropStorage::SaveSettings() {
         }
     }
     if (!stored)
-        return true;
-    const QString failure = ReplaceFile(iniFileName_, file.Serialize());
-    if (!failure.isEmpty()) {
-        ReportSaveFailure("Unable to write file", iniFileName_, failure);
-        return false;
-    }
-    return true;
+        return {};
+    const QString failure = ReplaceFile(iniFileName_, file.Serialize(), openTemporaryFile_);
+    if (!failure.isEmpty())
+        return {SaveFailure("Unable to write file", iniFileName_, failure)};
+    return {};
 }
 
 QWidget* ActivePage(const QTabWidget& tabs) {
@@ -336,20 +399,59 @@ void SetActivePage(QTabWidget& tabs, QWidget* page) {
 }
 
 void BringIntoView(QWidget& window) {
-    // An empty rectangle intersects nothing, so a window of no size counts as one pixel.
-    const QRect frame(window.pos(), window.frameGeometry().size().expandedTo(QSize(1, 1)));
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const bool visible = std::ranges::any_of(
-        screens, [&frame](const QScreen* s) { return s->availableGeometry().intersects(frame); });
-    if (visible || QGuiApplication::primaryScreen() == nullptr)
+    if (screens.isEmpty() || QGuiApplication::primaryScreen() == nullptr)
         return;
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    // Larger than the screen: its top left corner goes to the screen's.
-    const int x =
-        std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y =
-        std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    window.move(x, y);
+    // The frame's decoration, as far as the platform knows it before the window is shown.
+    const QSize decoration = (window.frameGeometry().size() - window.size()).expandedTo({0, 0});
+    const qint64 titleBarHeight = std::max<qint64>(kAssumedTitleBarHeight, decoration.height());
+    const QPoint stored = window.pos();
+    QSize size = window.size().expandedTo(kMinimumRestoredSize);
+    const auto frameAt = [&](QPoint position) {
+        return Span{position.x(), position.y(), qint64{size.width()} + decoration.width(),
+                    qint64{size.height()} + decoration.height()};
+    };
+    const auto titleBarAt = [&](QPoint position) {
+        const Span frame = frameAt(position);
+        return Span{frame.left, frame.top, frame.width, titleBarHeight};
+    };
+
+    // The screen that holds the title bar, or else the one that shows most of the window.
+    const QScreen* home = nullptr;
+    for (const QScreen* screen : screens) {
+        if (HoldsTitleBar(screen->availableGeometry(), titleBarAt(stored))) {
+            home = screen;
+            break;
+        }
+    }
+    if (home == nullptr) {
+        qint64 mostShown = 0;
+        home = QGuiApplication::primaryScreen();
+        for (const QScreen* screen : screens) {
+            const qint64 shown = OverlapArea(screen->availableGeometry(), frameAt(stored));
+            if (shown > mostShown) {
+                mostShown = shown;
+                home = screen;
+            }
+        }
+    }
+    const QRect area = home->availableGeometry();
+    size = size.boundedTo((area.size() - decoration).expandedTo({1, 1}));
+    QPoint position = stored;
+    if (!HoldsTitleBar(area, titleBarAt(stored))) {
+        // Wholly onto the screen; a window as large as the screen goes to its top left corner.
+        const Span frame = frameAt(stored);
+        position = QPoint(static_cast<int>(std::clamp<qint64>(
+                              frame.left, area.left(),
+                              std::max<qint64>(area.left(), area.right() + 1 - frame.width))),
+                          static_cast<int>(std::clamp<qint64>(
+                              frame.top, area.top(),
+                              std::max<qint64>(area.top(), area.bottom() + 1 - frame.height))));
+    }
+    if (size != window.size())
+        window.resize(size);
+    if (position != stored)
+        window.move(position);
 }
 
 } // namespace torvane

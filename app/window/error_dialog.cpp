@@ -39,6 +39,9 @@ QString StandardErrorTitle() {
 ErrorChoice ShowErrorMessageBox(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // The text carries what the operator typed (a device name, a port text): shown as it is,
+    // never read as markup.
+    box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
     QPushButton* abort = box.addButton(QStringLiteral("Abort"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

@@ -11,10 +11,18 @@ QString LinkErrorText(const LinkResult& result) {
         return QLatin1Char('"') + subject + QStringLiteral("\" is an invalid integer");
     case LinkError::EmptyMessage:
         return QStringLiteral("Invalid buffersize 0 in Send");
+    case LinkError::SendRefused:
+        return QStringLiteral("This computer refused to send to %1 (a firewall rule?); the "
+                              "message was dropped")
+            .arg(subject);
     case LinkError::None:
         break;
     }
     return {};
+}
+
+bool ShownInStatusBar(const LinkResult& result) {
+    return result.error == LinkError::SendRefused;
 }
 
 QString RangeCheckErrorText() {

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 
+#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -78,9 +79,12 @@ TFMain::TFMain(QWidget* parent)
     SetAbortShutdown([this] { Shutdown(); });
     FormCreate();
     IniPropStorage.SetSessionProperties(QString::fromLatin1(kSessionProperties));
+    const QRect designGeometry = geometry();
     RunGuarded([this] { IniPropStorage.RestoreSettings(); });
-    // A place stored on a screen that is gone must not hide the console.
-    BringIntoView(*this);
+    // A place stored on a screen that is gone, or numbers out of range, must not hide the
+    // console or shrink it to nothing. The design place is the console's own and stays.
+    if (geometry() != designGeometry)
+        BringIntoView(*this);
     session_->SetUdpTargetHost(ui_->EditUDPIP->text());
 }
 
@@ -114,6 +118,8 @@ void TFMain::ConnectHandlers() {
         if (session_)
             session_->SetSerialReconnect(on);
     });
+    connect(ui_->EditUDPPort, &QLineEdit::returnPressed, this,
+            guard(&TFMain::EditUDPPortEnter, ui_->EditUDPPort));
     connect(ui_->EditUDPIP, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (session_)
             session_->SetUdpTargetHost(text);
@@ -166,7 +172,8 @@ void TFMain::ConnectSession() {
     });
     connect(session_.get(), &ConsoleSession::UdpClosed, this, [this] {
         ui_->ShapeUDPState->SetBrushColor(clRed);
-        statusBar()->showMessage(tr("The UDP socket closed after a network error."));
+        statusBar()->showMessage(tr("The UDP socket closed after a network error; Enter in "
+                                    "UDP Listen Port listens again."));
     });
 }
 
@@ -177,14 +184,7 @@ void TFMain::FormShow() {
         return;
     if (ui_->CBAutoOpen->isChecked() && !BOpenSerialClick(ui_->BOpenSerial))
         return;
-    const std::int32_t port = ParseIntOr(Utf8(ui_->EditUDPPort->text()), kDefaultListenPort);
-    if (static_cast<std::uint32_t>(port) > kHighestPort) {
-        ShowStandardError(RangeCheckErrorText());
-        return;
-    }
-    session_->ListenUdp(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
-    ui_->EditUDPPort->setText(QString::fromStdString(DecimalText(port)));
-    ShowUDPState();
+    ListenUDP();
 }
 
 void TFMain::FormClose() {
@@ -201,7 +201,20 @@ void TFMain::SaveSettingsOnce() {
     if (settingsSaved_)
         return;
     settingsSaved_ = true;
-    IniPropStorage.SaveSettings();
+    const SettingsSaveResult saved = IniPropStorage.SaveSettings();
+    if (saved.Ok())
+        return;
+    // Nobody need be at the screen to answer a dialog when the system asked the console to
+    // quit, nor once the window is going away.
+    if (quitRequested_ || shutDown_)
+        std::cerr << Utf8(saved.error) << std::endl;
+    else
+        ShowStandardError(saved.error);
+}
+
+void TFMain::CloseOnQuitRequest() {
+    quitRequested_ = true;
+    close();
 }
 
 void TFMain::Shutdown() {
@@ -238,11 +251,15 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Serial link ----
 
-// Shows a failed link operation in the standard dialog; false when it failed.
+// Shows a failed link operation in the standard dialog, or in the status bar when it is one
+// the operator may simply try again; false when it failed.
 bool TFMain::Report(const LinkResult& result) {
     if (result.Ok())
         return true;
-    ShowStandardError(LinkErrorText(result));
+    if (ShownInStatusBar(result))
+        statusBar()->showMessage(LinkErrorText(result));
+    else
+        ShowStandardError(LinkErrorText(result));
     return false;
 }
 
@@ -274,6 +291,29 @@ QString TFMain::TargetAddress() const {
 
 void TFMain::ShowUDPState() {
     ui_->ShapeUDPState->SetBrushColor(session_->UdpListening() ? clGreen : clRed);
+}
+
+bool TFMain::ListenUDP() {
+    const std::int32_t port = ParseIntOr(Utf8(ui_->EditUDPPort->text()), kDefaultListenPort);
+    if (static_cast<std::uint32_t>(port) > kHighestPort) {
+        ShowStandardError(RangeCheckErrorText());
+        return false;
+    }
+    session_->ListenUdp(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
+    ui_->EditUDPPort->setText(QString::fromStdString(DecimalText(port)));
+    ShowUDPState();
+    return true;
+}
+
+// Also the way back after a network error closed the socket. A port out of range leaves the
+// socket there is as it is.
+void TFMain::EditUDPPortEnter(QObject*) {
+    if (!ListenUDP())
+        return;
+    statusBar()->showMessage(
+        session_->UdpListening()
+            ? tr("Listening on UDP port %1.").arg(session_->UdpLocalPort())
+            : tr("Could not listen on UDP port %1.").arg(ui_->EditUDPPort->text()));
 }
 
 void TFMain::NoteIgnoredDatagram(const ReceivedChunk& chunk) {

@@ -12,7 +12,11 @@
 //   address not available           NetworkError + EADDRNOTAVAIL
 //   network or host unreachable      NetworkError + ENETUNREACH or EHOSTUNREACH, so a route
 //                                    that is missing for a moment does not end reception
-// Everything else (EACCES, EPERM, ENETDOWN, ECONNREFUSED, EBADF, ENOTSOCK, ...) is fatal.
+//
+// Refused: a firewall rule of this machine that drops the datagram (Linux: EPERM, or EACCES),
+// as NetworkError with that errno, or SocketAccessError where Qt names it so (Windows).
+//
+// Everything else (ENETDOWN, ECONNREFUSED, EBADF, ENOTSOCK, ...) is fatal.
 #include "links/udp_errors.h"
 
 #include <cerrno>
@@ -46,6 +50,10 @@ bool IsToleratedErrno(int systemError) {
     }
 }
 
+bool IsRefusedErrno(int systemError) {
+    return systemError == EPERM || systemError == EACCES;
+}
+
 } // namespace
 
 SocketFailure ClassifySocketFailure(QAbstractSocket::SocketError error, int systemError) {
@@ -54,9 +62,13 @@ SocketFailure ClassifySocketFailure(QAbstractSocket::SocketError error, int syst
     case QAbstractSocket::DatagramTooLargeError:
     case QAbstractSocket::UnsupportedSocketOperationError:
         return SocketFailure::Tolerated;
+    case QAbstractSocket::SocketAccessError:
+        return SocketFailure::Refused;
     case QAbstractSocket::NetworkError:
     case QAbstractSocket::UnknownSocketError:
-        return IsToleratedErrno(systemError) ? SocketFailure::Tolerated : SocketFailure::Fatal;
+        if (IsToleratedErrno(systemError))
+            return SocketFailure::Tolerated;
+        return IsRefusedErrno(systemError) ? SocketFailure::Refused : SocketFailure::Fatal;
     default:
         return SocketFailure::Fatal;
     }

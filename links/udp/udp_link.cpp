@@ -2,7 +2,6 @@
 #include "links/udp_link.h"
 
 #include "links/target_address.h"
-#include "links/udp_errors.h"
 #include "platform/socket_options.h"
 
 #include <QMetaObject>
@@ -138,17 +137,21 @@ LinkResult UdpLink::SendDatagram(std::string_view text, const QString& address) 
                                               destination, target->port);
     if (sent < 0) {
         const int systemError = errno; // Qt's error alone is too coarse; take errno at once
-        HandleFailure(socket_.error(), systemError);
+        if (HandleFailure(socket_.error(), systemError) == SocketFailure::Refused)
+            return {LinkError::SendRefused, addressText};
         return {};
     }
     return {LinkError::None, {}, sent};
 }
 
-void UdpLink::HandleFailure(QAbstractSocket::SocketError error, int systemError) {
-    if (ClassifySocketFailure(error, systemError) == SocketFailure::Tolerated)
-        return;
-    socket_.abort();
-    emit Closed();
+// Only a fatal failure closes the socket; the caller learns which kind it was.
+SocketFailure UdpLink::HandleFailure(QAbstractSocket::SocketError error, int systemError) {
+    const SocketFailure failure = ClassifySocketFailure(error, systemError);
+    if (failure == SocketFailure::Fatal) {
+        socket_.abort();
+        emit Closed();
+    }
+    return failure;
 }
 
 } // namespace torvane

@@ -3,6 +3,7 @@
 #include "app/ini_prop_storage.h"
 #include "settings_test_support.h"
 
+#include <QSaveFile>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 namespace torvane {
@@ -31,9 +33,11 @@ using testing::WriteConfig;
 
 namespace fs = std::filesystem;
 
-bool Save(FakeMainWindow& window, const QString& list = kSessionProperties) {
+SettingsSaveResult Save(FakeMainWindow& window, const QString& list = kSessionProperties,
+                        IniPropStorage::TemporaryFileOpener openTemporaryFile = {}) {
     IniPropStorage store(&window);
     store.SetSessionProperties(list);
+    store.SetTemporaryFileOpener(std::move(openTemporaryFile));
     return store.SaveSettings();
 }
 
@@ -45,7 +49,7 @@ void Restore(FakeMainWindow& window) {
 
 TEST(SettingsSave, FirstSaveWithoutFileWritesDesignValues) {
     FakeMainWindow window;
-    ASSERT_TRUE(Save(window));
+    ASSERT_TRUE(Save(window).Ok());
     EXPECT_EQ(ReadConfig(), kDesignConfigFile);
 }
 
@@ -61,7 +65,7 @@ class SettingsPropertyList : public ::testing::TestWithParam<ListRow> {};
 
 TEST_P(SettingsPropertyList, FirstSaveStoresTheResolvedItems) {
     FakeMainWindow window;
-    ASSERT_TRUE(Save(window, GetParam().list));
+    ASSERT_TRUE(Save(window, GetParam().list).Ok());
     EXPECT_EQ(ReadConfig(), GetParam().expected);
 }
 
@@ -110,7 +114,7 @@ TEST_P(SettingsSaveOverFile, KeepsWhatTheFileHolds) {
     Restore(window);
     if (row.operatorEdits)
         row.operatorEdits(window);
-    ASSERT_TRUE(Save(window));
+    ASSERT_TRUE(Save(window).Ok());
     EXPECT_EQ(ReadConfig(), row.expected);
 }
 
@@ -225,23 +229,24 @@ private:
 
 class SettingsSaveFailure : public ::testing::TestWithParam<FailureRow> {};
 
-TEST_P(SettingsSaveFailure, ReturnsFalseWithOneLineAndLeavesFolderAsItWas) {
+TEST_P(SettingsSaveFailure, ReturnsTheErrorAndLeavesFolderAsItWas) {
     const std::string oldFile = "[Main]\r\nFMain_Top=100\r\n";
     WriteConfig(oldFile);
     const fs::path folder = fs::current_path();
     FakeMainWindow window;
 
     ::testing::internal::CaptureStderr();
-    bool saved = true;
+    SettingsSaveResult saved;
     {
         InjectedFault fault(GetParam().fault);
         saved = Save(window);
     }
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_FALSE(saved);
-    EXPECT_TRUE(errors.starts_with("Unable to ")) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_FALSE(saved.Ok());
+    EXPECT_TRUE(saved.error.startsWith("Unable to ")) << saved.error.toStdString();
+    EXPECT_FALSE(saved.error.contains('\n')) << saved.error.toStdString();
+    EXPECT_EQ(printed, "") << "the window decides where the error is shown";
     switch (GetParam().fault) {
     case Fault::ReadOnlyFile:
     case Fault::DiskFull: {
@@ -270,6 +275,38 @@ const FailureRow kFailureRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsSaveFailure, ::testing::ValuesIn(kFailureRows), RowName());
 
+// --- A folder where no temporary file can be made ------------------------------------------
+
+// A temporary file that cannot be made, as in a folder without write access. Root, who runs the
+// tests here, may create files in any folder, so the store's own step stands for the folder.
+bool NoRoomForATemporaryFile(QSaveFile&) {
+    return false;
+}
+
+// Regression: the settings were lost, with a line on standard error that nobody read.
+TEST(SettingsSaveInAReadOnlyFolder, RewritesTheWritableFileInPlace) {
+    WriteConfig("; kept by hand\r\n[Main]\r\nFMain_Top=100\r\nEditSendRaw_Text=" +
+                std::string(300, 'x') + "\r\n");
+    FakeMainWindow window;
+    Restore(window);
+    window.sendRaw->setText("R1");
+    ASSERT_TRUE(Save(window, kSessionProperties, NoRoomForATemporaryFile).Ok());
+    // Shorter than the file it overwrote: nothing of the old bytes is left at its end.
+    EXPECT_EQ(ReadConfig(), "; kept by hand\r\n[Main]\r\nFMain_Top=100\r\nEditSendRaw_Text=R1\r\n" +
+                                DesignLinesExcept({"FMain_Top", "EditSendRaw_Text"}));
+    const fs::path folder = fs::current_path();
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(folder), {}),
+              std::vector<fs::path>{folder / testing::kIniName});
+}
+
+TEST(SettingsSaveInAReadOnlyFolder, WithoutAFileReportsAndCreatesNone) {
+    FakeMainWindow window;
+    const SettingsSaveResult saved = Save(window, kSessionProperties, NoRoomForATemporaryFile);
+    EXPECT_TRUE(saved.error.startsWith("Unable to write file \"config.ini\": "))
+        << saved.error.toStdString();
+    EXPECT_EQ(ReadConfig(), std::nullopt);
+}
+
 // --- Save, then restore into a new window ---------------------------------------------------
 
 TEST(SettingsRoundTrip, NewWindowRestoresEverythingSaved) {
@@ -288,7 +325,7 @@ TEST(SettingsRoundTrip, NewWindowRestoresEverythingSaved) {
     before.pageControl->setCurrentWidget(before.tabConfig);
     before.move(-8, 20);
     before.resize(640, 400);
-    ASSERT_TRUE(Save(before));
+    ASSERT_TRUE(Save(before).Ok());
 
     FakeMainWindow after;
     Restore(after);

@@ -5,7 +5,14 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include "test_support/socket_faults.h"
+
+#include <QStatusBar>
 #include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace torvane::testing {
 namespace {
@@ -214,6 +221,45 @@ TEST_F(CommandTest, GoWithABadPortIsReportedLikeSendRaw) {
     QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape);
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"\"\" is an invalid integer.",
                                                             "\"\" is an invalid integer."}));
+}
+
+// A firewall rule of this machine that drops the datagram (EPERM from the kernel, which a
+// filter of the death test's child process stands in for) is a status-bar line, not a modal
+// dialog, and the console keeps hearing the robot. The child exits 0 when all went as it should.
+// The window listens before the child is forked: Qt's proxy lookup, which a bind makes, waits
+// for a thread that a forked child does not have.
+void GoRefusedByTheSystem(TFMain& window, RobotSocket& robot, const DialogRecorder& dialogs) {
+    const auto exitUnless = [](bool holds, const char* what) {
+        if (!holds) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            std::_Exit(1);
+        }
+    };
+    const quint16 port = window.Session().UdpLocalPort();
+    if (!RefuseSendsFrom(FindDatagramDescriptor(port), EPERM)) {
+        std::fprintf(stderr, "no seccomp filter here\n");
+        std::_Exit(0);
+    }
+    window.Controls().BGo->click();
+    const QString line = window.statusBar()->currentMessage();
+    exitUnless(dialogs.texts.empty(), "no dialog");
+    exitUnless(line.contains(QStringLiteral("127.0.0.1:%1").arg(robot.Port())) &&
+                   line.contains(QStringLiteral("refused")),
+               "the status bar names the refused target");
+    exitUnless(window.Session().UdpListening(), "the socket stays open");
+    robot.SendTo(port, "N00000007");
+    exitUnless(WaitUntil([&] { return window.Controls().EditM1Speed->text() == "7"; }),
+               "the robot is still heard");
+    std::_Exit(0);
+}
+
+using CommandDeathTest = WindowTest;
+
+TEST_F(CommandDeathTest, SendRefusedBySystemIsAStatusLineAndListeningGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    BuildAndShow();
+    ASSERT_TRUE(window->Session().UdpListening());
+    EXPECT_EXIT(GoRefusedByTheSystem(*window, robot, dialogs), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CommandTest, SetReadsFactorThenThreshold) {

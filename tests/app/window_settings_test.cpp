@@ -36,7 +36,7 @@ TEST_F(SettingsWindowTest, RestartRestoresEverythingStored) {
     ui.EditM0SetSpeed->setText(QStringLiteral("99")); // set-points are not stored
     ui.PageControl->setCurrentWidget(ui.TabConfig);
     window->move(40, 50);
-    window->resize(800, 600);
+    window->resize(700, 600); // wholly on the 800 x 800 screen of the offscreen platform
     const QString ip = ui.EditUDPIP->text();
     const QString sendPort = ui.EditUDPSendPort->text();
     window->close();
@@ -56,7 +56,7 @@ TEST_F(SettingsWindowTest, RestartRestoresEverythingStored) {
     EXPECT_EQ(Ui().EditM0SetSpeed->text(), QStringLiteral("1500"));
     EXPECT_EQ(Ui().PageControl->currentWidget(), Ui().TabConfig);
     EXPECT_EQ(window->pos(), QPoint(40, 50));
-    EXPECT_EQ(window->size(), QSize(800, 600));
+    EXPECT_EQ(window->size(), QSize(700, 600));
 
     // The restored texts are what the show step works on.
     window->show();
@@ -116,6 +116,34 @@ TEST_F(SettingsWindowTest, WindowStoredOffEveryScreenIsBroughtIntoView) {
     EXPECT_TRUE(window->screen()->availableGeometry().intersects(window->frameGeometry()));
 }
 
+// Regression: these numbers gave a window of 20 x 23 pixels on the bottom edge of the screen,
+// and it was saved so.
+TEST_F(SettingsWindowTest, OutOfRangeGeometryGivesAUsableWindowOnTheScreen) {
+    WriteConfig("[Main]\r\nFMain_Width=99999999999\r\nFMain_Height=-5\r\n"
+                "FMain_Left=-2147483648\r\nFMain_Top=2147483647\r\nEditUDPIP_Text=127.0.0.1\r\n");
+    window = std::make_unique<TFMain>();
+    window->show();
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_GE(window->width(), 400);
+    EXPECT_GE(window->height(), 300);
+    const QRect frame = window->frameGeometry();
+    const QRect titleBar(frame.topLeft(), QPoint(frame.right(), window->geometry().top() - 1));
+    EXPECT_TRUE(area.contains(titleBar)) << "the title bar wholly on the screen";
+    EXPECT_LE(window->width(), area.width());
+    EXPECT_LE(window->height(), area.height());
+    const QRect shown = window->geometry();
+    window->close();
+
+    const std::optional<std::string> saved = ReadConfig();
+    ASSERT_TRUE(saved.has_value());
+    for (const auto& [key, value] :
+         {std::pair{"FMain_Width", shown.width()}, std::pair{"FMain_Height", shown.height()},
+          std::pair{"FMain_Left", window->pos().x()}, std::pair{"FMain_Top", window->pos().y()}})
+        EXPECT_NE(saved->find(std::string(key) + "=" + std::to_string(value) + "\r\n"),
+                  std::string::npos)
+            << key << " in " << *saved;
+}
+
 TEST_F(SettingsWindowTest, UnreadableFileIsReportedAndDesignValuesKept) {
     if (geteuid() == 0) {
         // Root reads any file; a folder in the file's place cannot be read by anyone.
@@ -129,6 +157,46 @@ TEST_F(SettingsWindowTest, UnreadableFileIsReportedAndDesignValuesKept) {
     EXPECT_EQ(Ui().EditSendRaw->text(), QStringLiteral("R0000"));
     EXPECT_EQ(Ui().EditUDPIP->text(), QStringLiteral("192.168.1.79"));
 }
+
+struct FailedSaveRow {
+    const char* name;
+    bool quitRequest; // closed for a request to quit from the system, not by its close box
+};
+
+class FailedSaveTest : public WindowTest, public ::testing::WithParamInterface<FailedSaveRow> {};
+
+// Regression: a save that failed was one line on standard error, which nobody saw. A quit the
+// system asked for must not wait for anyone to answer a dialog, though.
+TEST_P(FailedSaveTest, IsShownInTheDialogUnlessTheSystemAskedToQuit) {
+    BuildAndShow();
+    // The store refuses a file without write permission by itself, also for root.
+    WriteConfig("[Main]\r\n");
+    std::filesystem::permissions(kIniName, std::filesystem::perms::owner_read);
+    const std::string message = "Unable to write file \"config.ini\": the file is read-only";
+
+    ::testing::internal::CaptureStderr();
+    if (GetParam().quitRequest)
+        window->CloseOnQuitRequest();
+    else
+        window->close();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(window->isVisible());
+    if (GetParam().quitRequest) {
+        EXPECT_TRUE(dialogs.texts.empty());
+        EXPECT_EQ(printed, message + "\n");
+    } else {
+        EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{message + "."});
+        EXPECT_EQ(printed, "");
+    }
+    window.reset();
+    EXPECT_EQ(dialogs.texts.size(), GetParam().quitRequest ? 0u : 1u) << "saved once only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, FailedSaveTest,
+                         ::testing::Values(FailedSaveRow{"CloseBox", false},
+                                           FailedSaveRow{"QuitRequest", true}),
+                         RowName());
 
 TEST_F(SettingsWindowTest, SavedOnceWhenClosedAndNotAgainAtDestruction) {
     BuildAndShow();

@@ -174,6 +174,19 @@ TEST(StandardErrorDialog, RealDialogHasOkAsDefaultAndEscapeGoesOn) {
               ErrorChoice::Ok);
 }
 
+// A device name such as "<b>x</b>" must show as typed, not as bold text or an image.
+TEST(StandardErrorDialog, ShowsMarkupInTheTextLiterally) {
+    const QString text = QStringLiteral("Could not open device <b>x</b><img src=\"y.png\">.");
+    QTimer::singleShot(0, [&text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->text(), text);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ShowErrorMessageBox(QStringLiteral("title"), text);
+}
+
 TEST(StandardErrorDialog, AbortButtonIsReported) {
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +100,33 @@ TEST(ConsoleRestartTest, SettingsSurviveRestartsOfTheProgram) {
 
     EXPECT_TRUE(robot.Running()) << robot.Output().toStdString();
     EXPECT_EQ(robot.Stop(), 0) << robot.Output().toStdString();
+}
+
+// A save that fails when SIGTERM closes the console is printed on standard error: a dialog
+// would hold the quit until someone answered it, and the console would not end.
+TEST(ConsoleRestartTest, SaveFailingAtSigtermIsPrintedAndTheConsoleEnds) {
+    QUdpSocket reservation;
+    ASSERT_TRUE(reservation.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    const quint16 listenPort = reservation.localPort();
+    reservation.close();
+    WriteConfig("[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPPort_Text=" +
+                std::to_string(listenPort) + "\r\n");
+    // The console refuses a file without write permission by itself, also when run by root.
+    std::filesystem::permissions(kIniName, std::filesystem::perms::owner_read);
+
+    ChildProcess console;
+    console.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), {}, QDir::currentPath(),
+                  {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !console.Running() ||
+                   UdpPortsOnAllInterfaces(console.Pid()).contains(listenPort);
+        },
+        kStartLimit));
+    EXPECT_EQ(console.Stop(), 0) << console.Output().toStdString();
+    EXPECT_TRUE(console.Output().contains(
+        QStringLiteral("Unable to write file \"config.ini\": the file is read-only")))
+        << console.Output().toStdString();
 }
 
 } // namespace

@@ -22,6 +22,8 @@ inline const char* LinkErrorName(LinkError error) {
         return "InvalidPortText";
     case LinkError::EmptyMessage:
         return "EmptyMessage";
+    case LinkError::SendRefused:
+        return "SendRefused";
     }
     return "?";
 }

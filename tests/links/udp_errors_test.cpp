@@ -31,6 +31,7 @@ TEST_P(SocketFailureClass, MatchesTheToleratedList) {
 
 constexpr auto kNet = QAbstractSocket::NetworkError;
 constexpr auto kOk = SocketFailure::Tolerated;
+constexpr auto kRefused = SocketFailure::Refused;
 constexpr auto kClose = SocketFailure::Fatal;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,15 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NetworkUnreachable", kNet, ENETUNREACH, kOk},
         FailureCase{"HostUnreachable", kNet, EHOSTUNREACH, kOk},
         FailureCase{"UnknownWithWouldBlock", QAbstractSocket::UnknownSocketError, EAGAIN, kOk},
-        FailureCase{"AccessDenied", kNet, EACCES, kClose},
-        FailureCase{"NotPermitted", kNet, EPERM, kClose},
+        // A firewall rule that drops the datagram: reported, but the socket must stay open, or
+        // the console stops hearing the robot too.
+        FailureCase{"FirewallAccessDenied", kNet, EACCES, kRefused},
+        FailureCase{"FirewallNotPermitted", kNet, EPERM, kRefused},
+        FailureCase{"UnknownWithNotPermitted", QAbstractSocket::UnknownSocketError, EPERM,
+                    kRefused},
+        FailureCase{"QtAccess", QAbstractSocket::SocketAccessError, 0, kRefused},
         FailureCase{"NetworkDown", kNet, ENETDOWN, kClose},
         FailureCase{"Refused", kNet, ECONNREFUSED, kClose},
         FailureCase{"BadDescriptor", kNet, EBADF, kClose},
         FailureCase{"NotASocket", kNet, ENOTSOCK, kClose},
         FailureCase{"NetworkErrorWithoutErrno", kNet, 0, kClose},
         FailureCase{"QtRefused", QAbstractSocket::ConnectionRefusedError, EINVAL, kClose},
-        FailureCase{"QtAccess", QAbstractSocket::SocketAccessError, 0, kClose},
         FailureCase{"QtResource", QAbstractSocket::SocketResourceError, 0, kClose}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -6,6 +6,7 @@
 #include "channels/conversions.h"
 #include "link_result_testing.h"
 #include "test_support/event_wait.h"
+#include "test_support/socket_faults.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -25,8 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -157,32 +161,10 @@ std::vector<std::string> SendBurst(Peer& peer, quint16 port, int count) {
     return sent;
 }
 
-// The descriptor of this process's IPv4 datagram socket bound to `port`, or -1.
-int FindDatagramDescriptor(quint16 port) {
-    constexpr int kDescriptorsToScan = 1024;
-    for (int fd = 0; fd < kDescriptorsToScan; ++fd) {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-            address.sin_family != AF_INET || ntohs(address.sin_port) != port)
-            continue;
-        int type = 0;
-        socklen_t typeLength = sizeof type;
-        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM)
-            return fd;
-    }
-    return -1;
-}
-
 // Puts /dev/null where the link's socket was, so its next send fails with ENOTSOCK, an error
 // outside the tolerated list.
 void BreakSocketOf(const UdpLink& link) {
-    const int fd = FindDatagramDescriptor(link.LocalPort());
-    ASSERT_GE(fd, 0);
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    ASSERT_GE(devNull, 0);
-    ASSERT_EQ(::dup2(devNull, fd), fd);
-    ::close(devNull);
+    ASSERT_TRUE(testing::BreakDatagramSocket(link.LocalPort()));
 }
 
 // ---- Listening ----
@@ -554,6 +536,53 @@ TEST_F(UdpSendTest, FatalSendErrorClosesTheSocketAndSaysSo) {
               (LinkResult{LinkError::InvalidPortText, "abc"}));
     EXPECT_EQ(recorder.closed, 1);
 }
+
+// A firewall rule of this machine that drops the console's datagrams makes the kernel refuse
+// the send (EPERM on Linux). Regression: that closed the socket for the rest of the run, so the
+// console stopped hearing the robot too. The kernel refuses here through a filter that the
+// child process of a death test installs; the child exits 0 when all went as it should. The
+// sockets are made before the child is forked: Qt's proxy lookup, which a bind makes, waits for
+// a thread that a forked child does not have.
+class UdpRefusedSendDeathTest : public UdpReceiveTest, public ::testing::WithParamInterface<int> {
+protected:
+    static void ExitUnless(bool holds, const char* what) {
+        if (holds)
+            return;
+        std::fprintf(stderr, "failed: %s\n", what);
+        std::_Exit(1);
+    }
+
+    // Runs in the child.
+    void SendRefusedBySystem(DatagramRecorder& recorder) {
+        if (!testing::RefuseSendsFrom(testing::FindDatagramDescriptor(link.LocalPort()),
+                                      GetParam())) {
+            std::fprintf(stderr, "no seccomp filter here\n");
+            std::_Exit(0);
+        }
+        const LinkResult result = link.SendDatagram("M0000000C", peer.Address());
+        ExitUnless(result == LinkResult{LinkError::SendRefused, peer.Address().toStdString()},
+                   "the send is reported as refused, naming the target");
+        ExitUnless(link.Listening() && recorder.closed == 0, "the socket stays open");
+        ExitUnless(link.SendDatagram("again", peer.Address()).error == LinkError::SendRefused,
+                   "the next send is refused again, not dropped silently");
+        peer.SendTo(link.LocalPort(), "V00000001");
+        ExitUnless(recorder.WaitForCount(1) && recorder.Payloads().back() == "V00000001",
+                   "the robot is still heard");
+        std::_Exit(0);
+    }
+};
+
+TEST_P(UdpRefusedSendDeathTest, IsReportedAndTheSocketKeepsReceiving) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    DatagramRecorder recorder(link);
+    EXPECT_EXIT(SendRefusedBySystem(recorder), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, UdpRefusedSendDeathTest, ::testing::Values(EPERM, EACCES),
+                         [](const auto& row) {
+                             return row.param == EPERM ? std::string("NotPermitted")
+                                                       : std::string("AccessDenied");
+                         });
 
 // ---- Send errors, in every state that has a socket ----
 

@@ -167,5 +167,52 @@ TEST_F(SessionIngestTest, RetargetingChangesWhoIsDecoded) {
     EXPECT_EQ(tap.Frames(Link::Serial), "N:1:0");
 }
 
+// A subnet broadcast address as "UDP Send IP" accepts every sender, but only once the session
+// knows it is one of this machine's. Regression: when that network came up after the address
+// was set, every robot datagram was ignored for the whole run.
+class SenderRelearnTest : public SessionIngestTest {
+protected:
+    SenderRelearnTest() {
+        session.SetClock([this] { return Tick(now); });
+        session.SetBroadcastAddressSource([this] {
+            ++asked;
+            return broadcasts;
+        });
+        session.SetUdpTargetHost(QStringLiteral("192.168.7.255"));
+    }
+
+    // Ingests one datagram from the robot at `time` ms; whether it was decoded.
+    bool Decoded(int time) {
+        now = time;
+        const std::uint64_t frames = session.Counters(Link::Udp).frames;
+        session.Ingest(Link::Udp, "M00000001", Tick(time), kSubnetRobot);
+        return session.Counters(Link::Udp).frames > frames;
+    }
+
+    const UdpSender kSubnetRobot{QHostAddress(QStringLiteral("192.168.7.20")), 4210};
+    int now = 0;
+    int asked = 0;
+    QList<QHostAddress> broadcasts; // no network yet
+};
+
+TEST_F(SenderRelearnTest, NetworkThatComesUpLaterIsLearntWithinASecond) {
+    ASSERT_EQ(asked, 1);
+    EXPECT_FALSE(Decoded(500));
+    broadcasts = {QHostAddress(QStringLiteral("192.168.7.255"))};
+    EXPECT_FALSE(Decoded(999));
+    EXPECT_TRUE(Decoded(1000));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(session.RequiredUdpSender().has_value());
+    EXPECT_TRUE(Decoded(1001));
+    EXPECT_EQ(asked, 2) << "nothing ignored, nothing to learn";
+}
+
+TEST_F(SenderRelearnTest, AsksAtMostOnceASecondWhileIgnoring) {
+    for (int time = 0; time <= 3500; time += 100)
+        EXPECT_FALSE(Decoded(time)) << time;
+    EXPECT_EQ(asked, 1 + 3) << "at 1000, 2000 and 3000 ms";
+    EXPECT_EQ(session.Counters(Link::Udp).ignored, 36u);
+}
+
 } // namespace
 } // namespace torvane::testing

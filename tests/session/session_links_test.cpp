@@ -4,6 +4,7 @@
 
 #include "test_support/event_wait.h"
 #include "test_support/serial_pty.h"
+#include "test_support/socket_faults.h"
 
 #include "test_support/row_name.h"
 #include <QNetworkDatagram>
@@ -122,6 +123,41 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"PortCheckedFirst", "", "127.0.0.1:4x", LinkError::InvalidPortText, "4x"},
         FailureRow{"EmptyText", "", "127.0.0.1:9", LinkError::EmptyMessage, ""}),
     RowName());
+
+// A port nothing holds now, for a test to listen on.
+quint16 FreePort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
+    return probe.localPort();
+}
+
+// Listening again moves the socket to another port, and brings it back after a network error
+// closed it; each time the robot is heard on the new socket only.
+TEST_F(SessionLinksTest, ListensAgainOnAnotherPortAndAfterTheSocketClosed) {
+    int closed = 0;
+    QObject context;
+    QObject::connect(&session, &ConsoleSession::UdpClosed, &context, [&] { ++closed; });
+    Listen();
+    const quint16 first = session.UdpLocalPort();
+    const quint16 second = FreePort();
+    ASSERT_TRUE(session.ListenUdp(second, QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(session.UdpLocalPort(), second);
+    QUdpSocket formerPort;
+    EXPECT_TRUE(formerPort.bind(QHostAddress::LocalHost, first, QAbstractSocket::DontShareAddress))
+        << "the first socket is closed";
+    robot.socket.writeDatagram("M00000001", QHostAddress::LocalHost, second);
+    ASSERT_TRUE(WaitUntil([&] { return tap.Frames(Link::Udp) == "M:1:0"; }));
+
+    ASSERT_TRUE(BreakDatagramSocket(second));
+    EXPECT_TRUE(session.SendUdp("x", robot.Target()).Ok());
+    ASSERT_EQ(closed, 1);
+    ASSERT_FALSE(session.UdpListening());
+
+    ASSERT_TRUE(session.ListenUdp(0, QStringLiteral("127.0.0.1")));
+    robot.socket.writeDatagram("M00000002", QHostAddress::LocalHost, session.UdpLocalPort());
+    ASSERT_TRUE(WaitUntil([&] { return tap.Frames(Link::Udp) == "M:1:0 M:2:0"; }));
+    EXPECT_EQ(closed, 1);
+}
 
 TEST_F(SessionLinksTest, AMissingDeviceIsAValueNamingIt) {
     const LinkResult result = session.OpenSerial(QStringLiteral("/dev/torvane-no-such-device"));

@@ -12,7 +12,10 @@
 #include "session/serial_reconnect.h"
 #include "session/traffic.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -56,6 +59,9 @@ public:
     void SetSerialRetryInterval(std::chrono::milliseconds interval);
 
     // UDP link. Listening is asked for once; a failed bind leaves the socket closed.
+    // UDP link. Listening closes the socket there was first, so it also changes the port and
+    // listens again after a network error closed the socket; a failed bind leaves the socket
+    // closed.
     bool ListenUdp(quint16 port, const QString& interfaceAddress);
     bool UdpSocketCreated() const { return udp_.SocketCreated(); }
     bool UdpListening() const { return udp_.Listening(); }
@@ -63,9 +69,16 @@ public:
     int UdpReceiveBufferSize() const { return udp_.ReceiveBufferSize(); }
 
     // The sender check follows the "UDP Send IP" text: one robot named by its dotted address
-    // is the only sender decoded.
+    // is the only sender decoded. Whether that address is a subnet broadcast of this machine
+    // (which accepts every sender) is learnt here, and learnt again, at most once a second,
+    // while datagrams are being ignored: a network that comes up after the text was set
+    // brings its broadcast address along.
     void SetUdpTargetHost(const QString& hostText);
     const std::optional<QHostAddress>& RequiredUdpSender() const { return requiredSender_; }
+    // Where the broadcast addresses of this machine come from; tests pass their own. Empty:
+    // LocalBroadcastAddresses.
+    using BroadcastAddressSource = std::function<QList<QHostAddress>()>;
+    void SetBroadcastAddressSource(BroadcastAddressSource source);
 
     // Sends `bytes` as one datagram to "host:port" (see UdpLink::SendDatagram).
     LinkResult SendUdp(std::string_view bytes, const QString& targetAddress);
@@ -99,6 +112,8 @@ signals:
 private:
     TChannels& DecoderOf(Link link);
     LinkHealth& HealthOf(Link link);
+    bool RefusesSender(const UdpSender& sender);
+    void LearnRequiredSender();
     void Decoded(char channel, std::int32_t value, std::int32_t marker);
     void NoteSent(Link link, std::string_view bytes);
     void OnSerialLost();
@@ -115,6 +130,9 @@ private:
     LinkHealth udpHealth_;
     ChannelFreshness channelFreshness_;
     TrafficClock::duration staleAfter_ = LinkHealth::kDefaultStaleAfter;
+    QString udpTargetHost_;
+    BroadcastAddressSource broadcastAddresses_;
+    TrafficTime senderLearnt_; // when requiredSender_ was last worked out
     // The chunk being decoded, for the frames it completes.
     Link ingestLink_ = Link::Serial;
     TrafficTime ingestTime_;

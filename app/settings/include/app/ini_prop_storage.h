@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QSaveFile;
 class QTabWidget;
 class QWidget;
 
@@ -28,6 +31,14 @@ inline constexpr const char* kSessionProperties =
 //                            frame on the screen) and size (for a window, of the client area)
 // Property names, like component names, match without regard to ASCII letter case; the key
 // is always spelled as the component and the property are declared.
+// What a save came to: an empty error when the file holds the values, otherwise the line that
+// says why not, such as: Unable to write file "config.ini": the file is read-only
+struct SettingsSaveResult {
+    QString error;
+
+    bool Ok() const { return error.isEmpty(); }
+};
+
 class IniPropStorage {
 public:
     explicit IniPropStorage(QWidget* form, QString iniFileName = "config.ini",
@@ -40,17 +51,25 @@ public:
     // cannot be read; nothing is applied then.
     void RestoreSettings();
 
-    // Writes the current values into the file, keeping everything else it holds. The file is
-    // replaced whole or not at all, and not written when nothing is to be stored. Returns
-    // false, after one line on standard error, when the file could not be read or written;
-    // never throws.
-    bool SaveSettings();
+    // Writes the current values into the file, keeping everything else it holds, and not
+    // when nothing is to be stored. The file is replaced whole or not at all, through a
+    // temporary file beside it; only where no temporary file can be made (a folder without
+    // write access) is an existing file rewritten in place. Reports a file that could not be
+    // read or written in its result; prints nothing and never throws.
+    [[nodiscard]] SettingsSaveResult SaveSettings();
+
+    // How a save opens its temporary file (the default: QSaveFile::open for writing, without
+    // a buffer). Tests stand for a folder where no file can be made with one that fails: root,
+    // who runs them here, may create files in any folder. Empty: the default.
+    using TemporaryFileOpener = std::function<bool(QSaveFile& file)>;
+    void SetTemporaryFileOpener(TemporaryFileOpener opener);
 
 private:
     QWidget* form_;
     QString iniFileName_;
     QString iniSection_;
     QString sessionProperties_;
+    TemporaryFileOpener openTemporaryFile_;
 };
 
 // The page of `tabs` that counts as selected, or nullptr when none does.
@@ -64,8 +83,12 @@ QWidget* ActivePage(const QTabWidget& tabs);
 // `tabs` as having no selected page.
 void SetActivePage(QTabWidget& tabs, QWidget* page);
 
-// Moves a window that lies wholly outside every screen's available area onto the primary
-// screen, keeping its size; a window that is partly on some screen stays where it is.
+// Makes a restored window usable, whatever the file held: its client area at least 400 x 300
+// and its frame no larger than the available area of its screen (the screen that holds its
+// title bar, or else the one that shows most of it, or else the primary screen); its title bar
+// wholly on that screen, up to the 8 pixels of an invisible frame border. A window whose title
+// bar is on a screen keeps its place; any other is moved wholly onto the screen. A window that
+// already meets all this is left exactly as it is.
 void BringIntoView(QWidget& window);
 
 } // namespace torvane

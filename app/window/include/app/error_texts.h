@@ -7,8 +7,12 @@
 
 namespace torvane {
 
-// The dialog message for a failed link operation; empty for a result without an error.
+// The message for a failed link operation; empty for a result without an error.
 QString LinkErrorText(const LinkResult& result);
+
+// Whether the message goes to the status bar rather than the standard dialog: a refused send
+// the operator may simply try again, which must not stop the console with a modal box.
+bool ShownInStatusBar(const LinkResult& result);
 
 // A listen port outside 0..65535.
 QString RangeCheckErrorText();

@@ -43,6 +43,11 @@ public:
     // The shutdown stage: saves the settings unless a close already did, then ends the session
     // (which closes the serial port). Runs once; also on "Abort" in the error dialog.
     void Shutdown();
+    // Closes the window as its close box does, for a request to quit from the system (SIGTERM,
+    // SIGINT): a save that fails then goes to standard error, not to a dialog that would hold
+    // the quit until someone answers it. A save that fails at any other close is shown in the
+    // standard dialog.
+    void CloseOnQuitRequest();
 
     // Handlers. An error is shown in the standard dialog where it happens; a handler that
     // returns false met one, and a handler that called it stops there too.
@@ -54,10 +59,15 @@ public:
     bool BConfigSetClick(QObject* sender);
     void BGoClick(QObject* sender);
     void EditSendRawKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
+    // Enter in "UDP Listen Port": listens again on the port the field gives.
+    void EditUDPPortEnter(QObject* sender);
 
     // Other methods.
     void ShowSerialState();
     void ShowUDPState();
+    // Listens on the port of "UDP Listen Port" as start-up does; false when the field is out
+    // of range, which is reported, true otherwise (the lamp tells whether the bind succeeded).
+    bool ListenUDP();
     void SendChannelValue(char channel, std::int32_t value);
     void AppendTrafficLog(std::string_view text);
     void HandleFrame(char channel, std::int32_t value, std::int32_t marker);
@@ -125,6 +135,7 @@ private:
 
     bool shown_ = false;
     bool settingsSaved_ = false;
+    bool quitRequested_ = false;
     bool shutDown_ = false;
 };
 

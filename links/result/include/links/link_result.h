@@ -12,6 +12,8 @@ enum class LinkError {
     CannotOpenDevice, // subject: the device name as opened
     InvalidPortText,  // subject: the port text of the target address
     EmptyMessage,     // a datagram must carry at least one byte
+    SendRefused,      // subject: the target address; this machine refused the datagram (a
+                      // firewall rule), which is dropped while the socket stays open
 };
 
 struct LinkResult {

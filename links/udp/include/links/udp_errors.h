@@ -7,6 +7,8 @@ namespace torvane {
 
 enum class SocketFailure {
     Tolerated, // this one datagram is lost; the socket stays open
+    Refused,   // the system refused this one datagram (a firewall rule): it is lost and the
+               // sender is told; the socket stays open
     Fatal,     // the socket closes for the rest of the run
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "links/link_result.h"
+#include "links/udp_errors.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -35,8 +36,10 @@ public:
     // Sends `text` as one datagram to "host:port" from the listening socket. Without a socket
     // nothing is checked or sent. Otherwise a port text that is not an integer is
     // InvalidPortText and an empty text EmptyMessage, both sending nothing; a closed socket or a
-    // tolerated send failure drops the datagram (Ok, 0 bytes); any other failure closes the
-    // socket. The host is looked up (blocking) unless it is a dotted IPv4 address.
+    // tolerated send failure drops the datagram (Ok, 0 bytes); a datagram this machine refuses
+    // to send (a firewall rule) is dropped as SendRefused, naming `address`, and the socket stays
+    // open; any other failure closes the socket. The host is looked up (blocking) unless it is a
+    // dotted IPv4 address.
     LinkResult SendDatagram(std::string_view text, const QString& address);
 
 signals:
@@ -47,7 +50,7 @@ signals:
 
 private:
     void OnReadyRead();
-    void HandleFailure(QAbstractSocket::SocketError error, int systemError);
+    SocketFailure HandleFailure(QAbstractSocket::SocketError error, int systemError);
     void GrowReceiveBuffer();
 
     QUdpSocket socket_{this};
