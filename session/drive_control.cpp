@@ -57,6 +57,13 @@ void DriveControl::ReleaseAll() {
     Apply();
 }
 
+void DriveControl::Disengage() {
+    enabled_ = false;
+    driving_ = false;
+    lastSent_.reset();
+    steady_.stop();
+}
+
 bool DriveControl::Held() const {
     return enabled_ && (keys_.Any() || deadMan_);
 }

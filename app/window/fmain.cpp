@@ -1,5 +1,6 @@
 #include "app/fmain.h"
 
+#include "app/drive_keyboard.h"
 #include "app/error_dialog.h"
 #include "app/error_texts.h"
 #include "app/escape_stop.h"
@@ -12,6 +13,7 @@
 #include "app/window_look.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
+#include "session/drive_control.h"
 #include "text/utf8.h"
 #include "ui_fmain.h"
 
@@ -141,6 +143,7 @@ void TFMain::FormCreate() {
     // regional settings say; nothing process-wide is set for them.
     session_ = std::make_unique<ConsoleSession>();
     ConnectSession();
+    ConnectDriving();
     healthTimer_.setInterval(kHealthInterval);
     healthTimer_.callOnTimeout(this, [this] { RunGuarded([this] { ShowHealth(); }); });
     healthTimer_.start();
@@ -188,12 +191,15 @@ void TFMain::FormShow() {
 }
 
 void TFMain::FormClose() {
+    // The console closing lets go of the robot: driving stops it before the port closes.
+    ui_->BDrive->setChecked(false);
     session_->CloseSerial();
 }
 
 // Ends the session: the serial port closes and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
     healthTimer_.stop();
+    drive_.reset();
     session_.reset();
 }
 
@@ -431,20 +437,64 @@ void TFMain::NoteBatteryChange(BatteryChange change) {
             tr("Battery back to %1 V (threshold %2 V).").arg(volts, threshold));
 }
 
+// ---- Driving ----
+
+void TFMain::ConnectDriving() {
+    drive_ = std::make_unique<DriveControl>(*session_);
+    drive_->SetLimitsSource([this] { return DriveLimitsFromFields(); });
+    drive_->SetTargetSource([this] { return TargetAddress(); });
+    // At the steady rate a failing send would be a dialog ten times a second.
+    connect(drive_.get(), &DriveControl::SendFailed, this, [this](const LinkResult& result) {
+        statusBar()->showMessage(tr("Driving: %1").arg(LinkErrorText(result)));
+    });
+    if (!driveKeyboard_) {
+        driveKeyboard_ = new DriveKeyboard(*this, [this](const DriveKeys& keys, bool fine) {
+            if (drive_)
+                RunGuarded([&] { drive_->SetKeys(keys, fine); });
+        });
+        connect(ui_->BDrive, &QPushButton::toggled, this,
+                [this](bool on) { RunGuarded([&] { BDriveToggled(on); }); });
+    }
+}
+
+void TFMain::BDriveToggled(bool on) {
+    driveKeyboard_->SetActive(on);
+    if (drive_)
+        drive_->SetEnabled(on);
+    if (!on) {
+        statusBar()->showMessage(tr("Driving is off."));
+        return;
+    }
+    // The keys drive at once, from the button itself rather than a field.
+    ui_->BDrive->setFocus(Qt::OtherFocusReason);
+    statusBar()->showMessage(tr("Driving: hold the arrow keys or W/A/S/D (Shift: fine) while the "
+                                "focus is not in a text field; letting go stops the robot."));
+}
+
+// The top speeds and accelerations, read as Go reads them.
+DriveLimits TFMain::DriveLimitsFromFields() const {
+    return {ParseIntOr(Utf8(ui_->EditM0SetSpeed->text()), 0),
+            ParseIntOr(Utf8(ui_->EditM0SetAcc->text()), kDefaultAcceleration),
+            ParseIntOr(Utf8(ui_->EditM1SetSpeed->text()), 0),
+            ParseIntOr(Utf8(ui_->EditM1SetAcc->text()), kDefaultAcceleration)};
+}
+
 // ---- Operator commands ----
 
 void TFMain::BGoClick(QObject* sender) {
-    std::int32_t speed0 = 0, speed1 = 0;
-    std::int32_t acceleration0 = kStopAcceleration, acceleration1 = kStopAcceleration;
-    // Stop is the window's cancel button; it sends the stop set-points without reading fields.
-    if (!(sender && sender->property("cancel").toBool())) {
-        speed0 = ParseIntOr(Utf8(ui_->EditM0SetSpeed->text()), 0);
-        speed1 = ParseIntOr(Utf8(ui_->EditM1SetSpeed->text()), 0);
-        acceleration0 = ParseIntOr(Utf8(ui_->EditM0SetAcc->text()), kDefaultAcceleration);
-        acceleration1 = ParseIntOr(Utf8(ui_->EditM1SetAcc->text()), kDefaultAcceleration);
+    // Stop is the window's cancel button: it ends driving, so no held key moves the robot on,
+    // and sends the stop set-points on every open link without reading fields.
+    if (sender && sender->property("cancel").toBool()) {
+        // Disengaged first: no steady send may slip in while a failure is being shown.
+        drive_->Disengage();
+        ui_->BDrive->setChecked(false);
+        Report(session_->SendStop(TargetAddress()));
+        return;
     }
-    Report(session_->SendUdp(MotorSetPointCommand(speed0, acceleration0, speed1, acceleration1),
-                             TargetAddress()));
+    const DriveLimits go = DriveLimitsFromFields();
+    Report(session_->SendUdp(
+        MotorSetPointCommand(go.topSpeed0, go.acceleration0, go.topSpeed1, go.acceleration1),
+        TargetAddress()));
 }
 
 void TFMain::BUDPSendClick(QObject*) {

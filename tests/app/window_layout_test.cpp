@@ -166,11 +166,12 @@ TEST_F(LayoutTest, FocusFollowsTheTabOrder) {
     window->show();
     window->activateWindow();
     const char* order[] = {
-        "EditSerialName", "BOpenSerial",       "BCloseSerial",   "EditSendRaw", "BSendRaw",
-        "PageControl",    "EditBatVoltageRaw", "EditBatVoltage", "EditM0Speed", "CBComBlinkMute",
-        "EditM1Speed",    "EditM0SetSpeed",    "EditM1SetSpeed", "BGo",         "BStop",
-        "EditM0SetAcc",   "EditM1SetAcc",      "CBAutoOpen",     "EditUDPPort", "EditSendChannel",
-        "EditSendValue",  "BSerialSend",       "BUDPSend",       "EditUDPIP",   "EditUDPSendPort"};
+        "EditSerialName",  "BOpenSerial",       "BCloseSerial",   "EditSendRaw", "BSendRaw",
+        "PageControl",     "EditBatVoltageRaw", "EditBatVoltage", "EditM0Speed", "CBComBlinkMute",
+        "EditM1Speed",     "EditM0SetSpeed",    "EditM1SetSpeed", "BGo",         "BStop",
+        "BDrive",          "EditM0SetAcc",      "EditM1SetAcc",   "CBAutoOpen",  "EditUDPPort",
+        "EditSendChannel", "EditSendValue",     "BSerialSend",    "BUDPSend",    "EditUDPIP",
+        "EditUDPSendPort"};
     QWidget* widget = Find(order[0]);
     for (const char* name : order) {
         ASSERT_NE(widget, nullptr);

@@ -47,6 +47,8 @@ public:
     void SetStick(const DriveDemand& demand, bool deadManHeld);
     // Every key and the dead-man count as released.
     void ReleaseAll();
+    // Turns driving off without a word of its own: for a caller that has just sent the stop.
+    void Disengage();
 
     // Set-points are being sent: driving is on and a key or the dead-man is held.
     bool Driving() const { return driving_; }

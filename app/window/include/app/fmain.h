@@ -4,6 +4,7 @@
 
 #include "app/ini_prop_storage.h"
 #include "channels/battery_warning.h"
+#include "channels/drive_mix.h"
 #include "links/link_result.h"
 #include "session/console_session.h"
 
@@ -23,6 +24,8 @@ class TFMain;
 
 namespace torvane {
 
+class DriveControl;
+class DriveKeyboard;
 class LinkHealthFields;
 class TrafficLogFeed;
 
@@ -79,6 +82,8 @@ public:
     // The session exists from FormCreate until FormDestroy.
     ConsoleSession& Session() { return *session_; }
     const ConsoleSession& Session() const { return *session_; }
+    // Driving exists with the session.
+    DriveControl& Drive() { return *drive_; }
     // Shows the links' health and greys the readouts of quiet channels; runs a few times a
     // second on a timer, never per frame.
     void ShowHealth();
@@ -105,11 +110,16 @@ private:
     void ApplyStaleTime();
     void ShowReadoutTones(TrafficTime now);
     void NoteBatteryChange(BatteryChange change);
+    void ConnectDriving();
+    void BDriveToggled(bool on);
+    DriveLimits DriveLimitsFromFields() const;
 
     std::unique_ptr<Ui::TFMain> ui_;
     torvane::IniPropStorage IniPropStorage;
     std::unique_ptr<ConsoleSession> session_;
-    std::string thousandSeparator_; // refused in real-number input
+    std::unique_ptr<DriveControl> drive_;
+    DriveKeyboard* driveKeyboard_ = nullptr; // the window's child
+    std::string thousandSeparator_;          // refused in real-number input
 
     double BatVoltageTresh = 0.0;
     double BatVoltageConv = 0.0;

@@ -1,0 +1,164 @@
+// Driving from the keyboard through the window, with the dead-man rule: what goes out while a
+// key is held, and the stop set-points whenever the operator lets go.
+#include "window_fixture.h"
+
+#include "session/drive_control.h"
+#include "test_support/config_file.h"
+#include "test_support/serial_pty.h"
+
+#include <QTest>
+
+namespace torvane::testing {
+namespace {
+
+constexpr char kStop[] = "S00FF0000S01FF0000";
+// The design fields: top speeds 1500, accelerations 100.
+constexpr char kForward[] = "S006405DCS016405DC";
+constexpr char kBack[] = "S0064FA24S0164FA24";
+constexpr char kSpinLeft[] = "S0064FA24S016405DC";
+constexpr char kFineForward[] = "S00640177S01640177";
+
+class DriveWindowTest : public WindowTest {
+protected:
+    // Shown, active, with driving on; the steady rate is slowed so that only the sends a test
+    // looks for arrive.
+    void StartDriving() {
+        BuildAndShow();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->Drive().SetInterval(std::chrono::hours(1));
+        Ui().BDrive->click();
+        ASSERT_TRUE(Ui().BDrive->isChecked());
+    }
+
+    std::string Next() { return robot.Next(1s).data().toStdString(); }
+    QWidget* Focused() { return QApplication::focusWidget(); }
+};
+
+TEST_F(DriveWindowTest, HeldKeysDriveAndReleasingEveryKeyStops) {
+    StartDriving();
+    ASSERT_EQ(Focused(), Ui().BDrive) << "the keys drive at once";
+    QTest::keyPress(Focused(), Qt::Key_Up);
+    EXPECT_EQ(Next(), kForward);
+    QTest::keyPress(Focused(), Qt::Key_A); // blends: the left motor stops
+    EXPECT_EQ(Next(), "S00640000S016405DC");
+    QTest::keyRelease(Focused(), Qt::Key_Up);
+    EXPECT_EQ(Next(), kSpinLeft);
+    QTest::keyRelease(Focused(), Qt::Key_A);
+    EXPECT_EQ(Next(), kStop);
+    QTest::keyPress(Focused(), Qt::Key_S, Qt::ShiftModifier);
+    EXPECT_EQ(Next(), "S0064FE89S0164FE89");
+    QTest::keyRelease(Focused(), Qt::Key_S, Qt::ShiftModifier);
+    EXPECT_EQ(Next(), kStop);
+    EXPECT_TRUE(robot.NothingWithin(50ms));
+}
+
+TEST_F(DriveWindowTest, ShiftWhileHeldChangesToFineAndBack) {
+    StartDriving();
+    QTest::keyPress(Focused(), Qt::Key_W);
+    EXPECT_EQ(Next(), kForward);
+    QTest::keyPress(Focused(), Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(Next(), kFineForward);
+    QTest::keyRelease(Focused(), Qt::Key_Shift);
+    EXPECT_EQ(Next(), kForward);
+    QTest::keyRelease(Focused(), Qt::Key_W);
+    EXPECT_EQ(Next(), kStop);
+}
+
+// The system repeats a held key as release/press pairs; they must neither stop nor burst.
+TEST_F(DriveWindowTest, KeyRepeatChangesNothing) {
+    StartDriving();
+    QTest::keyPress(Focused(), Qt::Key_Down);
+    EXPECT_EQ(Next(), kBack);
+    for (int i = 0; i < 20; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(Focused(), &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(Focused(), &press);
+    }
+    EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_TRUE(window->Drive().Driving());
+}
+
+// Typing in a field never drives, with driving on or off.
+TEST_F(DriveWindowTest, KeysInATextFieldType) {
+    StartDriving();
+    Ui().EditSendRaw->setFocus();
+    Ui().EditSendRaw->clear();
+    QTest::keyClicks(Ui().EditSendRaw, QStringLiteral("wasd"));
+    QTest::keyClick(Ui().EditSendRaw, Qt::Key_Left);
+    EXPECT_EQ(Ui().EditSendRaw->text(), QStringLiteral("wasd"));
+    EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_FALSE(window->Drive().Driving());
+}
+
+struct LetGoRow {
+    const char* name;
+    void (*letGo)(DriveWindowTest&, TFMain&);
+};
+
+class DriveWindowLetGo : public DriveWindowTest, public ::testing::WithParamInterface<LetGoRow> {};
+
+TEST_P(DriveWindowLetGo, StopsAtOnceAndTheHeldKeyDrivesNoMore) {
+    StartDriving();
+    QWidget* button = Focused();
+    QTest::keyPress(button, Qt::Key_Up);
+    EXPECT_EQ(Next(), kForward);
+    GetParam().letGo(*this, *window);
+    EXPECT_EQ(Next(), kStop);
+    EXPECT_FALSE(window->Drive().Driving());
+    window->Drive().SetInterval(10ms);
+    EXPECT_TRUE(robot.NothingWithin(100ms)) << "the key still held sends nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DriveWindowLetGo,
+    ::testing::Values(
+        LetGoRow{"FocusToAField",
+                 [](DriveWindowTest&, TFMain& w) { w.Controls().EditUDPIP->setFocus(); }},
+        LetGoRow{"WindowMinimised", [](DriveWindowTest&, TFMain& w) { w.showMinimized(); }},
+        LetGoRow{"WindowDeactivated",
+                 [](DriveWindowTest&, TFMain& w) {
+                     QEvent deactivate(QEvent::WindowDeactivate);
+                     QApplication::sendEvent(&w, &deactivate);
+                 }},
+        LetGoRow{"DriveTurnedOff",
+                 [](DriveWindowTest&, TFMain& w) { w.Controls().BDrive->click(); }},
+        LetGoRow{"EscapePressed",
+                 [](DriveWindowTest&, TFMain& w) {
+                     QTest::keyClick(w.Controls().BDrive, Qt::Key_Escape);
+                 }},
+        LetGoRow{"WindowClosed", [](DriveWindowTest&, TFMain& w) { w.close(); }}),
+    RowName());
+
+// Stop, by the button or Escape, goes on every open link; Go and driving stay on UDP.
+TEST_F(DriveWindowTest, StopAlsoGoesOverTheOpenSerialPort) {
+    PseudoTerminal robotLine;
+    StartDriving();
+    Ui().EditSerialName->setText(robotLine.Path());
+    Ui().BOpenSerial->click();
+    ASSERT_TRUE(window->Session().SerialOpen());
+    Ui().BDrive->setFocus();
+    QTest::keyPress(Focused(), Qt::Key_Up);
+    EXPECT_EQ(Next(), kForward);
+    QTest::keyRelease(Focused(), Qt::Key_Up);
+    EXPECT_EQ(Next(), kStop);
+    EXPECT_EQ(robotLine.Read(18), kStop);
+    Ui().BGo->click();
+    EXPECT_EQ(Next(), kForward);
+    QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape);
+    EXPECT_EQ(Next(), kStop);
+    EXPECT_EQ(robotLine.Read(18), kStop);
+    EXPECT_EQ(robotLine.ReadFor(), "");
+}
+
+TEST_F(DriveWindowTest, DriveIsOffAtStartAndNeverStored) {
+    StartDriving();
+    window->close();
+    EXPECT_EQ(ReadConfig()->find("Drive"), std::string::npos);
+    window = std::make_unique<TFMain>();
+    EXPECT_FALSE(Ui().BDrive->isChecked());
+}
+
+} // namespace
+} // namespace torvane::testing
