@@ -3,9 +3,9 @@
 
 #include "app/serial_name_completion.h"
 
+#include "test_support/socket_faults.h"
 #include <QAbstractItemView>
 #include <QCompleter>
-#include "test_support/socket_faults.h"
 
 #include <QStatusBar>
 #include <QTest>
