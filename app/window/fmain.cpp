@@ -13,6 +13,7 @@
 #include "app/window_look.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
+#include "links/gamepad_link.h"
 #include "session/drive_control.h"
 #include "text/utf8.h"
 #include "ui_fmain.h"
@@ -34,6 +35,8 @@ constexpr std::int32_t kDefaultAcceleration = 100;
 constexpr std::chrono::duration<double> kShortestStaleTime{0.1};
 constexpr std::chrono::duration<double> kLongestStaleTime{3600.0};
 constexpr std::chrono::milliseconds kHealthInterval{250};
+constexpr std::chrono::milliseconds kGamepadPollInterval{4};
+constexpr double kStickDeadZone = 0.15;
 
 QString Readout(std::int32_t value) {
     return QString::fromStdString(DecimalText(value));
@@ -237,6 +240,7 @@ void TFMain::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     RunGuarded([this] { FormShow(); });
+    QMetaObject::invokeMethod(this, &TFMain::StartGamepad, Qt::QueuedConnection);
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -454,7 +458,28 @@ void TFMain::ConnectDriving() {
         });
         connect(ui_->BDrive, &QPushButton::toggled, this,
                 [this](bool on) { RunGuarded([&] { BDriveToggled(on); }); });
+        gamepad_ = new GamepadLink(this);
+        // Polled fast enough that a stick move or a let-go reaches the robot within a few ms.
+        gamepad_->SetPollIntervals(kGamepadPollInterval, GamepadLink::kDefaultSlowInterval);
+        connect(gamepad_, &GamepadLink::StateChanged, this, [this](const GamepadState& pad) {
+            if (drive_)
+                RunGuarded([&] {
+                    drive_->SetStick(DemandFromStick(pad.x, pad.y, kStickDeadZone),
+                                     pad.connected && pad.deadMan);
+                });
+        });
+        connect(gamepad_, &GamepadLink::ControllerChanged, this, [this](const QString& name) {
+            ui_->LabelGamepad->setText(name.isEmpty() ? tr("No gamepad")
+                                                      : tr("Gamepad: %1").arg(name));
+            ui_->LabelGamepad->setToolTip(ui_->LabelGamepad->text());
+        });
     }
+}
+
+// SDL takes a moment to start; it does so once the window is on the screen.
+void TFMain::StartGamepad() {
+    if (!gamepad_->Start())
+        ui_->LabelGamepad->setText(tr("No gamepad support"));
 }
 
 void TFMain::BDriveToggled(bool on) {

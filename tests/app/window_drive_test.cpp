@@ -2,6 +2,8 @@
 // key is held, and the stop set-points whenever the operator lets go.
 #include "window_fixture.h"
 
+#include "harness/virtual_gamepad.h"
+#include "links/gamepad_link.h"
 #include "session/drive_control.h"
 #include "test_support/config_file.h"
 #include "test_support/serial_pty.h"
@@ -150,6 +152,32 @@ TEST_F(DriveWindowTest, StopAlsoGoesOverTheOpenSerialPort) {
     EXPECT_EQ(Next(), kStop);
     EXPECT_EQ(robotLine.Read(18), kStop);
     EXPECT_EQ(robotLine.ReadFor(), "");
+}
+
+// A gamepad drives with its left stick while a shoulder button is held; letting go of the
+// button or unplugging the pad stops the robot.
+TEST_F(DriveWindowTest, GamepadDrivesOnlyWithTheDeadManHeld) {
+    StartDriving();
+    window->Gamepad().SetPollIntervals(5ms, 20ms);
+    harness::VirtualGamepad pad("Bench Pad");
+    ASSERT_TRUE(pad.Plugged()) << pad.Error();
+    ASSERT_TRUE(WaitUntil([&] { return Ui().LabelGamepad->text().contains("Bench Pad"); }))
+        << Ui().LabelGamepad->text().toStdString();
+
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768); // full ahead, no dead-man yet
+    EXPECT_TRUE(robot.NothingWithin(100ms));
+    pad.SetButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    EXPECT_EQ(Next(), kForward);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    EXPECT_EQ(Next(), kStop);
+    EXPECT_TRUE(robot.NothingWithin(100ms));
+
+    pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    EXPECT_EQ(Next(), kForward);
+    pad.Unplug();
+    EXPECT_EQ(Next(), kStop);
+    EXPECT_TRUE(WaitUntil([&] { return Ui().LabelGamepad->text() == "No gamepad"; }));
+    EXPECT_TRUE(robot.NothingWithin(100ms));
 }
 
 TEST_F(DriveWindowTest, DriveIsOffAtStartAndNeverStored) {

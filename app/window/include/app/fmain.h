@@ -25,6 +25,7 @@ class TFMain;
 namespace torvane {
 
 class DriveControl;
+class GamepadLink;
 class DriveKeyboard;
 class LinkHealthFields;
 class TrafficLogFeed;
@@ -84,6 +85,7 @@ public:
     const ConsoleSession& Session() const { return *session_; }
     // Driving exists with the session.
     DriveControl& Drive() { return *drive_; }
+    GamepadLink& Gamepad() { return *gamepad_; }
     // Shows the links' health and greys the readouts of quiet channels; runs a few times a
     // second on a timer, never per frame.
     void ShowHealth();
@@ -112,6 +114,7 @@ private:
     void NoteBatteryChange(BatteryChange change);
     void ConnectDriving();
     void BDriveToggled(bool on);
+    void StartGamepad();
     DriveLimits DriveLimitsFromFields() const;
 
     std::unique_ptr<Ui::TFMain> ui_;
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<ConsoleSession> session_;
     std::unique_ptr<DriveControl> drive_;
     DriveKeyboard* driveKeyboard_ = nullptr; // the window's child
+    GamepadLink* gamepad_ = nullptr;         // the window's child
     std::string thousandSeparator_;          // refused in real-number input
 
     double BatVoltageTresh = 0.0;
