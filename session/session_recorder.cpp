@@ -35,10 +35,10 @@ bool SessionRecorder::Recording() const {
 RecorderResult SessionRecorder::Start(const QString& path) {
     if (Recording())
         return {QStringLiteral("Already recording to %1").arg(path_)};
-    path_ = path;
-    bytesWritten_ = 0;
     if (const auto error = file_->Create(path))
         return {QStringLiteral("Cannot create %1: %2").arg(path, *error)};
+    path_ = path;
+    bytesWritten_ = 0;
     start_ = session_.Now();
     const auto wallStart =
         std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());

@@ -169,6 +169,7 @@ TEST_F(SessionRecorderTest, AFileThatCannotBeCreatedIsAnErrorNamingIt) {
           Row{"folder", "Cannot create folder: Is a directory"}}) {
         EXPECT_EQ(recorder.Start(QString::fromLatin1(path)).error, QString::fromLatin1(error));
         EXPECT_FALSE(recorder.Recording());
+        EXPECT_TRUE(recorder.Path().isEmpty()) << "no recording was made";
     }
 
     ASSERT_TRUE(recorder.Start(QStringLiteral("first.rec")).Ok());
