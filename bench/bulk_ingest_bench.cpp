@@ -3,9 +3,11 @@
 // 7,000 frames, into the real window shown offscreen. Frames applied per second is the known
 // count sent over the time until the last frame's value shows; the final readouts are checked.
 // Beside it, in the same run, TChannels::Feed alone on the same bytes in the same chunk sizes.
+// Both window paths run twice: as they are, and recording the session into a file.
 #include "harness/event_wait.h"
 #include "harness/offscreen.h"
 #include "harness/pseudo_terminal.h"
+#include "support/bench_recording.h"
 #include "support/bench_window.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,6 +70,31 @@ struct WindowResult {
     std::int64_t readoutUpdates = 0; // chunks that changed the motor 0 readout
     double maxLatenessMs = 0;
     std::int64_t lostDatagrams = 0;
+    std::uint64_t recordedBytes = 0; // the recording file's size, when recording
+};
+
+// Recording the window's session while measuring, when asked; stopped (written out and synced)
+// once the measurement is taken, outside the time measured.
+class OptionalRecording {
+public:
+    OptionalRecording(torvane::bench::BenchWindow& window, bool recording) {
+        if (recording)
+            recording_ =
+                std::make_unique<torvane::bench::BenchRecording>(window.Window().Session());
+    }
+    std::uint64_t Finish(std::size_t& errors) {
+        if (!recording_)
+            return 0;
+        const std::uint64_t bytes = recording_->Finish();
+        if (!recording_->Error().isEmpty()) {
+            std::printf("recording: %s\n", qPrintable(recording_->Error()));
+            ++errors;
+        }
+        return bytes;
+    }
+
+private:
+    std::unique_ptr<torvane::bench::BenchRecording> recording_;
 };
 
 // TChannels::Feed alone, with a handler that only counts; the median of a few passes.
@@ -96,7 +124,7 @@ double FeedFramesPerSecond(std::string_view bytes, std::size_t chunk,
     return torvane::bench::Summarize(rates).median;
 }
 
-WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
+WindowResult MeasureSerial(const std::string& stream, bool recording, std::size_t& errors) {
     torvane::harness::PseudoTerminal line;
     torvane::bench::BenchWindow window;
     auto& controls = window.Controls();
@@ -109,6 +137,7 @@ WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
         return result;
     }
     window.Window().Session().DropFramesUnderWay();
+    OptionalRecording record(window, recording);
 
     const FinalReadouts final(kSerialFrames);
     Clock::time_point shown{};
@@ -133,12 +162,15 @@ WindowResult MeasureSerial(const std::string& stream, std::size_t& errors) {
     result.framesPerSecond = static_cast<double>(kSerialFrames) / Seconds(shown - start);
     result.readoutsRight = final.ShownBy(controls);
     result.maxLatenessMs = probe.MaxLatenessMs();
+    result.recordedBytes = record.Finish(errors);
     errors += window.Errors().size();
     return result;
 }
 
-WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& errors) {
+WindowResult MeasureUdp(const std::vector<std::string>& datagrams, bool recording,
+                        std::size_t& errors) {
     torvane::bench::BenchWindow window;
+    OptionalRecording record(window, recording);
     auto& controls = window.Controls();
     const std::uint64_t frames = kFramesPerDatagram * datagrams.size();
     const FinalReadouts final(frames);
@@ -177,6 +209,7 @@ WindowResult MeasureUdp(const std::vector<std::string>& datagrams, std::size_t& 
         Seconds(end - start);
     result.readoutsRight = final.ShownBy(controls);
     result.maxLatenessMs = probe.MaxLatenessMs();
+    result.recordedBytes = record.Finish(errors);
     errors += window.Errors().size();
     return result;
 }
@@ -218,23 +251,40 @@ int main(int argc, char* argv[]) {
     const double feedSmall = FeedFramesPerSecond(serialStream, 4096, kSerialFrames);
     const double feedUdp = FeedFramesPerSecond(udpStream, datagrams.front().size(), udpFrames);
     std::size_t errors = 0;
-    const WindowResult serial = MeasureSerial(serialStream, errors);
-    const WindowResult udp = MeasureUdp(datagrams, errors);
+    const WindowResult serial = MeasureSerial(serialStream, false, errors);
+    const WindowResult serialRecording = MeasureSerial(serialStream, true, errors);
+    const WindowResult udp = MeasureUdp(datagrams, false, errors);
+    const WindowResult udpRecording = MeasureUdp(datagrams, true, errors);
 
     PrintRow("Feed alone, 64 KiB chunks", feedSerial, feedSerial, nullptr);
     PrintRow("Feed alone, 4 KiB chunks", feedSmall, feedSerial, nullptr);
     PrintRow("Feed alone, 63,000-byte chunks", feedUdp, feedUdp, nullptr);
     PrintRow("window, pseudo-terminal", serial.framesPerSecond, feedSerial, &serial);
+    PrintRow("window, pseudo-terminal, recording", serialRecording.framesPerSecond, feedSerial,
+             &serialRecording);
     PrintRow("window, 63,000-byte datagrams", udp.framesPerSecond, feedUdp, &udp);
+    PrintRow("window, datagrams, recording", udpRecording.framesPerSecond, feedUdp, &udpRecording);
     std::printf("vs Feed: against Feed alone on the same bytes in the write or datagram size; "
                 "updates: changes of the M0 readout (once for the chunks handled together)\n");
-    std::printf("datagrams lost: %lld (sent no more than %lld ahead of the window)\n",
-                static_cast<long long>(udp.lostDatagrams), static_cast<long long>(kDatagramCredit));
+    std::printf(
+        "datagrams lost: %lld, %lld recording (sent no more than %lld ahead of the window)\n",
+        static_cast<long long>(udp.lostDatagrams),
+        static_cast<long long>(udpRecording.lostDatagrams),
+        static_cast<long long>(kDatagramCredit));
+    std::printf(
+        "recording against not, frames/s: pseudo-terminal %.2f, datagrams %.2f; recorded "
+        "%llu and %llu bytes\n",
+        serial.framesPerSecond > 0 ? serialRecording.framesPerSecond / serial.framesPerSecond : 0.0,
+        udp.framesPerSecond > 0 ? udpRecording.framesPerSecond / udp.framesPerSecond : 0.0,
+        static_cast<unsigned long long>(serialRecording.recordedBytes),
+        static_cast<unsigned long long>(udpRecording.recordedBytes));
     const double serialBytes = static_cast<double>(serialStream.size());
     if (serial.readoutUpdates > 0)
         std::printf("pseudo-terminal: %.0f bytes per chunk on average\n",
                     serialBytes / static_cast<double>(serial.readoutUpdates));
     if (errors > 0)
         std::printf("the window raised %zu error(s)\n", errors);
-    return errors > 0 || !serial.readoutsRight || !udp.readoutsRight ? 1 : 0;
+    const bool readoutsRight = serial.readoutsRight && serialRecording.readoutsRight &&
+                               udp.readoutsRight && udpRecording.readoutsRight;
+    return errors > 0 || !readoutsRight ? 1 : 0;
 }

@@ -3,7 +3,8 @@
 // beside a bare QUdpSocket that only reads them. Every receiver gets the same offered load in
 // the same run; the bare socket's rate is the machine's limit for this path. "Raw Debug" on runs
 // twice: with bare frames, which the log shows as one ever-growing wrapped line, and with each
-// frame ending in CR LF, one log line per datagram.
+// frame ending in CR LF, one log line per datagram. "Raw Debug" off runs twice as well: as it
+// is, and recording the session into a file, to tell what recording costs.
 //
 // Applied frames are the window's count of frames handled, taken whenever a readout changes (the
 // window sets its readouts once for the datagrams handled together). Lost = sent - applied, where
@@ -11,6 +12,7 @@
 // the receiving thread measures how long the event loop was held.
 #include "harness/event_wait.h"
 #include "harness/offscreen.h"
+#include "support/bench_recording.h"
 #include "support/bench_window.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
@@ -24,6 +26,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -97,8 +100,11 @@ private:
 // The console window; when a readout changes, the frames handled so far have been applied.
 class WindowReceiver {
 public:
-    explicit WindowReceiver(bool rawDebug) {
+    WindowReceiver(bool rawDebug, bool recording) {
         window_.Controls().CBRawDebug->setChecked(rawDebug);
+        if (recording)
+            recording_ =
+                std::make_unique<torvane::bench::BenchRecording>(window_.Window().Session());
         const std::uint64_t before = window_.Window().FramesHandled();
         for (QLineEdit* readout :
              {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
@@ -112,10 +118,14 @@ public:
     int BufferBytes() { return window_.Window().Session().UdpReceiveBufferSize(); }
     const Intake& Taken() const { return intake_; }
     std::size_t Errors() const { return window_.Errors().size(); }
+    // Stops the recording, if there is one; the recording file's size.
+    std::uint64_t FinishRecording() { return recording_ ? recording_->Finish() : 0; }
+    QString RecordingError() const { return recording_ ? recording_->Error() : QString(); }
 
 private:
     BenchWindow window_;
     Intake intake_;
+    std::unique_ptr<torvane::bench::BenchRecording> recording_; // before the window goes
 };
 
 struct TrialResult {
@@ -182,11 +192,13 @@ struct WindowVariant {
     const char* name;
     bool rawDebug;
     LineEnd lineEnd;
+    bool recording;
 };
-constexpr std::array<WindowVariant, 3> kWindowVariants = {{
-    {"window, Raw Debug off", false, LineEnd::None},
-    {"window, Raw Debug on", true, LineEnd::None},
-    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf},
+constexpr std::array<WindowVariant, 4> kWindowVariants = {{
+    {"window, Raw Debug off", false, LineEnd::None, false},
+    {"window, recording", false, LineEnd::None, true},
+    {"window, Raw Debug on", true, LineEnd::None, false},
+    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false},
 }};
 
 void PrintRow(const char* receiver, double offered, const TrialResult& r, double bareRate) {
@@ -215,7 +227,12 @@ int main(int argc, char* argv[]) {
                 "applied", "lost", "sent/s", "applied/s", "late ms", "vs bare");
     std::size_t errors = 0;
     int windowBuffer = 0, bareBuffer = 0;
-    for (const double rate : kOfferedRatesPerSecond) {
+    // Recording against "Raw Debug" off, per offered rate.
+    std::array<double, kOfferedRatesPerSecond.size()> recordingRatio{};
+    double recordingLatenessMs = 0;
+    std::uint64_t recordedBytes = 0;
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        const double rate = kOfferedRatesPerSecond[r];
         TrialResult bare;
         {
             BareReceiver receiver;
@@ -223,16 +240,37 @@ int main(int argc, char* argv[]) {
             bareBuffer = bare.bufferBytes;
         }
         PrintRow("bare QUdpSocket", rate, bare, bare.appliedPerSecond);
-        for (const auto& [name, rawDebug, lineEnd] : kWindowVariants) {
-            WindowReceiver receiver(rawDebug);
+        double offRate = 0;
+        for (const auto& [name, rawDebug, lineEnd, recording] : kWindowVariants) {
+            WindowReceiver receiver(rawDebug, recording);
             const TrialResult result = RunTrial(receiver, rate, lineEnd);
             windowBuffer = result.bufferBytes;
             errors += receiver.Errors();
             PrintRow(name, rate, result, bare.appliedPerSecond);
+            if (!rawDebug && !recording)
+                offRate = result.appliedPerSecond;
+            if (recording) {
+                recordingRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
+                recordingLatenessMs = std::max(recordingLatenessMs, result.maxLatenessMs);
+                recordedBytes += receiver.FinishRecording();
+                if (!receiver.RecordingError().isEmpty()) {
+                    std::printf("recording: %s\n", qPrintable(receiver.RecordingError()));
+                    ++errors;
+                }
+            }
         }
     }
     std::printf("receive buffer (kernel's figure): window %d bytes, bare socket %d bytes\n",
                 windowBuffer, bareBuffer);
+    std::printf("recording against Raw Debug off, applied/s:");
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        if (kOfferedRatesPerSecond[r] > 0)
+            std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], recordingRatio[r]);
+        else
+            std::printf(" max %.2f", recordingRatio[r]);
+    }
+    std::printf("\nrecording: worst timer lateness %.1f ms; %llu bytes recorded in all\n",
+                recordingLatenessMs, static_cast<unsigned long long>(recordedBytes));
     std::printf(
         "late ms: worst lateness of a 10 ms timer in the receiving thread; CRLF: each frame "
         "ends in CR LF\n");
