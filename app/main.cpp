@@ -1,13 +1,57 @@
-// Program entry of the console: one window, no command-line options of its own.
+// Program entry of the console: one window. The command line only asks for help or the version.
 #include "app/app_icon.h"
+#include "app/console_options.h"
 #include "app/fmain.h"
 #include "platform/quit_signals.h"
+#include "version/version.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+// Prints the help or the version and gives the exit status; nothing when the window should open.
+std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
+    using Outcome = torvane::ConsoleCommandLine::Outcome;
+    switch (commandLine.outcome) {
+    case Outcome::Run:
+        return std::nullopt;
+    case Outcome::Help:
+    case Outcome::Version:
+        std::fputs(qPrintable(commandLine.text), stdout);
+        return 0;
+    case Outcome::Error:
+        std::fprintf(stderr, "torvane: %s\nTry 'torvane --help'.\n", qPrintable(commandLine.text));
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Help and version are answered before the window system is reached, so they work without a
+    // display. Qt's own options are known only once QApplication has taken them out, so the
+    // line is refused, if at all, after that.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (const torvane::ConsoleCommandLine early = torvane::ParseConsoleCommandLine(rawArguments);
+        early.outcome != torvane::ConsoleCommandLine::Outcome::Error)
+        if (const std::optional<int> status = Answer(early))
+            return *status;
+
     QApplication application(argc, argv);
+    if (const std::optional<int> status =
+            Answer(torvane::ParseConsoleCommandLine(QCoreApplication::arguments())))
+        return *status;
     application.setWindowIcon(torvane::AppIcon());
+    // The desktop shows the window under the menu entry's name and icon.
+    QGuiApplication::setDesktopFileName(QLatin1String(torvane::kAppId));
 
     torvane::TFMain window;
     // A session ending or a plain `kill` closes the window the way its close box does, so

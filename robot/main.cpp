@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
 
     const ParsedOptions parsed = ParseRobotOptions(QCoreApplication::arguments());
-    if (parsed.outcome == ParsedOptions::Outcome::Help) {
+    if (parsed.outcome == ParsedOptions::Outcome::Help ||
+        parsed.outcome == ParsedOptions::Outcome::Version) {
         out << parsed.text << Qt::flush;
         return 0;
     }

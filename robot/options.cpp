@@ -1,6 +1,7 @@
 #include "robot/options.h"
 
 #include "links/target_address.h"
+#include "version/version.h"
 
 #include <QCommandLineParser>
 
@@ -26,6 +27,8 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
         "by UDP (and/or a pseudo-terminal) and answers with battery (V) and motor speed "
         "(M, N) telemetry. Each received message is shown on standard output."));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
     const QCommandLineOption udpPort(
         QStringLiteral("udp-port"),
         QStringLiteral("UDP port to take commands on (default 4210, 0: any free port)."),
@@ -57,12 +60,17 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
                                   QStringLiteral("n"), QString::number(kDefaultSeed));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Do not show received messages."));
-    parser.addOptions({udpPort, bind, console, noUdp, pty, ptyLink, rate, seed, quiet});
+    parser.addOptions({version, udpPort, bind, console, noUdp, pty, ptyLink, rate, seed, quiet});
 
     if (!parser.parse(arguments))
         return Failure(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         return {ParsedOptions::Outcome::Help, {}, parser.helpText()};
+    if (parser.isSet(version))
+        return {ParsedOptions::Outcome::Version,
+                {},
+                QStringLiteral("torvane-robot %1\n%2")
+                    .arg(QLatin1String(kVersion), QLatin1String(kVersionNotice))};
     if (!parser.positionalArguments().isEmpty())
         return Failure(QStringLiteral("unexpected argument \"%1\"")
                            .arg(parser.positionalArguments().constFirst()));

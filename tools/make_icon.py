@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the Torvane application icon: a two-wheeled robot under a signal arc.
 
-Writes app/window/icons/torvane-<size>.png for 256, 128, 64, 48, 32 and 16 pixels and
-app/window/windows/torvane.ico holding all six. Standard library only.
+Writes app/window/icons/torvane-<size>.png for 256, 128, 64, 48, 32 and 16 pixels,
+app/window/windows/torvane.ico holding all six, and app/window/icons/torvane.svg, the same
+shapes as a scalable image for the desktop's icon theme. Standard library only.
 """
 import math
 import pathlib
@@ -31,16 +32,17 @@ def arc(px, py, cx, cy, r, width, half_angle):
     return abs(math.hypot(px - cx, py - cy) - r) - width / 2
 
 
-# Layers from back to front, in a 0..1 square: (shape, RGBA).
+# Layers from back to front, in a 0..1 square: (shape, parameters, RGBA).
 LAYERS = [
-    (lambda x, y: rounded_box(x, y, 0.5, 0.5, 0.47, 0.47, 0.12), (0x1B, 0x2A, 0x3A, 255)),
-    (lambda x, y: arc(x, y, 0.5, 0.50, 0.36, 0.05, 0.75), (0x4F, 0xD1, 0xC5, 255)),
-    (lambda x, y: rounded_box(x, y, 0.5, 0.58, 0.25, 0.17, 0.07), (0xEE, 0xF2, 0xF5, 255)),
-    (lambda x, y: circle(x, y, 0.41, 0.56, 0.055), (0x1B, 0x2A, 0x3A, 255)),
-    (lambda x, y: circle(x, y, 0.59, 0.56, 0.055), (0x1B, 0x2A, 0x3A, 255)),
-    (lambda x, y: circle(x, y, 0.31, 0.79, 0.085), (0xF2, 0x9E, 0x38, 255)),
-    (lambda x, y: circle(x, y, 0.69, 0.79, 0.085), (0xF2, 0x9E, 0x38, 255)),
+    ("rounded_box", (0.5, 0.5, 0.47, 0.47, 0.12), (0x1B, 0x2A, 0x3A, 255)),
+    ("arc", (0.5, 0.50, 0.36, 0.05, 0.75), (0x4F, 0xD1, 0xC5, 255)),
+    ("rounded_box", (0.5, 0.58, 0.25, 0.17, 0.07), (0xEE, 0xF2, 0xF5, 255)),
+    ("circle", (0.41, 0.56, 0.055), (0x1B, 0x2A, 0x3A, 255)),
+    ("circle", (0.59, 0.56, 0.055), (0x1B, 0x2A, 0x3A, 255)),
+    ("circle", (0.31, 0.79, 0.085), (0xF2, 0x9E, 0x38, 255)),
+    ("circle", (0.69, 0.79, 0.085), (0xF2, 0x9E, 0x38, 255)),
 ]
+DISTANCES = {"rounded_box": rounded_box, "circle": circle, "arc": arc}
 
 
 def render(size):
@@ -54,8 +56,8 @@ def render(size):
                     x = (i + (si + 0.5) / SAMPLES) / size
                     y = (j + (sj + 0.5) / SAMPLES) / size
                     colour = (0, 0, 0, 0)
-                    for shape, rgba in LAYERS:
-                        if shape(x, y) <= 0:
+                    for shape, params, rgba in LAYERS:
+                        if DISTANCES[shape](x, y, *params) <= 0:
                             colour = rgba
                     a = colour[3] / 255
                     acc[0] += colour[0] * a
@@ -97,6 +99,35 @@ def ico(images):
     return header + entries + blobs
 
 
+SVG_SIZE = 256  # the view box; the drawing is the same at every size
+
+
+def svg_element(shape, params, rgba):
+    n = lambda v: f"{v * SVG_SIZE:g}"
+    fill = f"#{rgba[0]:02x}{rgba[1]:02x}{rgba[2]:02x}"
+    if shape == "rounded_box":
+        cx, cy, hw, hh, r = params
+        return (f'<rect x="{n(cx - hw)}" y="{n(cy - hh)}" width="{n(2 * hw)}" '
+                f'height="{n(2 * hh)}" rx="{n(r)}" fill="{fill}"/>')
+    if shape == "circle":
+        cx, cy, r = params
+        return f'<circle cx="{n(cx)}" cy="{n(cy)}" r="{n(r)}" fill="{fill}"/>'
+    # The arc is a ring cut by angle, so its ends are radial: a stroke with butt caps.
+    cx, cy, r, width, half_angle = params
+    dx, dy = r * math.sin(half_angle), r * math.cos(half_angle)
+    return (f'<path d="M {n(cx - dx)} {n(cy - dy)} A {n(r)} {n(r)} 0 0 1 '
+            f'{n(cx + dx)} {n(cy - dy)}" fill="none" stroke="{fill}" '
+            f'stroke-width="{n(width)}" stroke-linecap="butt"/>')
+
+
+def svg():
+    body = "\n".join("  " + svg_element(*layer) for layer in LAYERS)
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{SVG_SIZE}" height="{SVG_SIZE}" '
+            f'viewBox="0 0 {SVG_SIZE} {SVG_SIZE}">\n'
+            "  <title>Torvane</title>\n"
+            f"{body}\n</svg>\n")
+
+
 def main():
     images = []
     for size in SIZES:
@@ -104,6 +135,7 @@ def main():
         (ROOT / "app" / "window" / "icons" / f"torvane-{size}.png").write_bytes(data)
         images.append((size, data))
     (ROOT / "app" / "window" / "windows" / "torvane.ico").write_bytes(ico(images))
+    (ROOT / "app" / "window" / "icons" / "torvane.svg").write_text(svg())
 
 
 if __name__ == "__main__":

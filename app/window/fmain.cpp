@@ -1,5 +1,6 @@
 #include "app/fmain.h"
 
+#include "app/about_box.h"
 #include "app/drive_keyboard.h"
 #include "app/error_dialog.h"
 #include "app/error_texts.h"
@@ -116,6 +117,7 @@ void TFMain::ConnectHandlers() {
             guard(&TFMain::BSerialSendClick, ui_->BSerialSend));
     connect(ui_->BConfigSet, &QPushButton::clicked, this,
             guard(&TFMain::BConfigSetClick, ui_->BConfigSet));
+    connect(ui_->BAbout, &QPushButton::clicked, this, [this] { ShowAbout(this); });
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
     connect(ui_->BStop, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BStop));
     // With "Auto" checked, a lost device is also reopened when it comes back.

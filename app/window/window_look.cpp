@@ -24,6 +24,8 @@ void SetUpAnchors(Ui::TFMain& controls) {
                 controls.PageControl, kDesignPageControl);
     new Anchors(controls.BConfigSet, Qt::TopEdge | Qt::RightEdge, controls.PageControl,
                 kDesignPageControl);
+    new Anchors(controls.BAbout, Qt::TopEdge | Qt::RightEdge, controls.PageControl,
+                kDesignPageControl);
 }
 
 } // namespace

@@ -53,6 +53,7 @@ const ControlRow kPages[] = {
     {"BConfigSet", "Set", {634, 12, 75, 25}},
     {"Label8", "Battery Voltage Tresh:", {8, 40, 118, 15}},
     {"EditBatVoltageTresh", "10.0", {136, 36, 80, 21}},
+    {"BAbout", "About…", {634, 44, 75, 25}},
     {"Label3", "Battery Voltage (raw):", {4, 20, 114, 15}},
     {"EditBatVoltageRaw", "", {140, 16, 80, 21}},
     {"Label4", "Battery Voltage (Volts):", {4, 44, 120, 15}},
@@ -148,6 +149,7 @@ TEST_F(LayoutTest, ResizingFollowsTheAnchors) {
     const QRect page = ui.PageControl->geometry();
     const QRect memo = ui.MemoDebug->geometry();
     const QRect set = ui.BConfigSet->geometry();
+    const QRect about = ui.BAbout->geometry();
     const QRect open = ui.BOpenSerial->geometry();
 
     window->resize(window->width() + 100, window->height() + 100);
@@ -158,6 +160,7 @@ TEST_F(LayoutTest, ResizingFollowsTheAnchors) {
     EXPECT_EQ(ui.PageControl->geometry(), page.adjusted(0, 0, 100, 100));
     EXPECT_EQ(ui.MemoDebug->geometry(), memo.adjusted(0, 0, 0, 100));
     EXPECT_EQ(ui.BConfigSet->geometry(), set.translated(100, 0));
+    EXPECT_EQ(ui.BAbout->geometry(), about.translated(100, 0));
     EXPECT_EQ(ui.BOpenSerial->geometry(), open);
     EXPECT_EQ(ui.StatusBar->geometry(), QRect(0, 587, 829, 23));
 }

@@ -4,6 +4,8 @@
 #include "console_readouts.h"
 #include "e2e_support.h"
 #include "harness/dialog_recorder.h"
+#include "harness/virtual_gamepad.h"
+#include "links/gamepad_link.h"
 #include "test_support/event_wait.h"
 #include "test_support/row_name.h"
 
@@ -11,6 +13,7 @@
 #include "app/lamp.h"
 #include "ui_fmain.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <cstdint>
@@ -150,6 +153,48 @@ INSTANTIATE_TEST_SUITE_P(
                                   QTest::keyClick(ui.EditSendChannel, Qt::Key_Escape);
                               }}),
     RowName());
+
+// Driving as the operator does: Up held drives both motors up to the top speed, letting go
+// brings them back to rest, Left turns (motor 0 backs, motor 1 drives), and a gamepad drives
+// only while its dead-man button is held.
+TEST_F(ConsoleRobotUdpTest, DrivingFollowsTheKeysAndTheGamepadAndStopsOnLettingGo) {
+    const Speeds rest{0, 0};
+    ASSERT_TRUE(WaitUntil([&] { return CurrentSpeeds(Ui()) == rest; }));
+    Ui().EditM0SetSpeed->setText(QStringLiteral("600"));
+    Ui().EditM1SetSpeed->setText(QStringLiteral("600"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Ui().BDrive->click();
+    QWidget* drive = QApplication::focusWidget();
+    ASSERT_EQ(drive, Ui().BDrive);
+
+    QTest::keyPress(drive, Qt::Key_Up);
+    EXPECT_TRUE(ApproachesMonotonically(
+        MotorValues(WatchSpeedsUntil(Ui(), {600, 600}), &Speeds::m0), 0, 600));
+    QTest::keyRelease(drive, Qt::Key_Up);
+    EXPECT_TRUE(
+        ApproachesMonotonically(MotorValues(WatchSpeedsUntil(Ui(), rest), &Speeds::m0), 600, 0));
+
+    QTest::keyPress(drive, Qt::Key_Left);
+    const std::vector<Speeds> turning = WatchSpeedsUntil(Ui(), {-600, 600});
+    EXPECT_TRUE(ApproachesMonotonically(MotorValues(turning, &Speeds::m0), 0, -600));
+    EXPECT_TRUE(ApproachesMonotonically(MotorValues(turning, &Speeds::m1), 0, 600));
+    QTest::keyRelease(drive, Qt::Key_Left);
+    EXPECT_EQ(WatchSpeedsUntil(Ui(), rest).back(), rest);
+
+    window->Gamepad().SetPollIntervals(5ms, 20ms);
+    harness::VirtualGamepad pad("Field Pad");
+    ASSERT_TRUE(pad.Plugged()) << pad.Error();
+    ASSERT_TRUE(WaitUntil([&] { return Ui().LabelGamepad->text().contains("Field Pad"); }));
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, 32767); // full back, dead-man not yet held
+    ProcessEventsFor(300ms);
+    EXPECT_EQ(CurrentSpeeds(Ui()), rest);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    EXPECT_EQ(WatchSpeedsUntil(Ui(), {-600, -600}).back(), (Speeds{-600, -600}));
+    pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    EXPECT_EQ(WatchSpeedsUntil(Ui(), rest).back(), rest);
+    EXPECT_TRUE(dialogs.texts.empty());
+}
 
 TEST_F(ConsoleRobotUdpTest, RawDebugLogsTheTelemetryLinesOnlyWhileChecked) {
     const std::string initialLog = "MemoDebug\n";

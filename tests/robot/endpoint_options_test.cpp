@@ -102,9 +102,22 @@ TEST(RobotOptions, HelpListsTheOptions) {
     for (const char* help : {"--help", "-h"}) {
         const ParsedOptions parsed = Parse({help});
         ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Help) << help;
-        for (const char* option : {"--udp-port", "--bind", "--console", "--no-udp", "--pty",
-                                   "--pty-link", "--rate", "--seed", "--quiet"})
+        for (const char* option : {"--version", "--udp-port", "--bind", "--console", "--no-udp",
+                                   "--pty", "--pty-link", "--rate", "--seed", "--quiet"})
             EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
+    }
+}
+
+TEST(RobotOptions, VersionWinsOverEveryOtherOption) {
+    for (const QStringList& arguments :
+         {QStringList{"--version"}, QStringList{"-v"}, QStringList{"--quiet", "--version"}}) {
+        const ParsedOptions parsed = Parse(arguments);
+        ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Version)
+            << arguments.join(' ').toStdString();
+        EXPECT_TRUE(
+            parsed.text.startsWith(QStringLiteral("torvane-robot " TORVANE_PROJECT_VERSION "\n")))
+            << parsed.text.toStdString();
+        EXPECT_TRUE(parsed.text.contains(QStringLiteral("GPL-3.0-or-later")));
     }
 }
 

@@ -55,9 +55,18 @@ TEST(RobotProgram, HelpPrintsUsageAndSucceeds) {
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(QStringLiteral("Usage:"))) << run.out.toStdString();
-    for (const char* option : {"--udp-port", "--bind", "--console", "--no-udp", "--pty",
-                               "--pty-link", "--rate", "--seed", "--quiet"})
+    for (const char* option : {"--version", "--udp-port", "--bind", "--console", "--no-udp",
+                               "--pty", "--pty-link", "--rate", "--seed", "--quiet"})
         EXPECT_TRUE(run.out.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
+TEST(RobotProgram, VersionPrintsTheProjectVersionAndSucceeds) {
+    const Finished run = RunRobot({QStringLiteral("--version")});
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("torvane-robot " TORVANE_PROJECT_VERSION));
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
 

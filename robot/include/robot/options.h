@@ -33,11 +33,11 @@ struct RobotOptions {
 };
 
 struct ParsedOptions {
-    enum class Outcome { Run, Help, Error };
+    enum class Outcome { Run, Help, Version, Error };
 
     Outcome outcome = Outcome::Run;
     RobotOptions options;
-    QString text; // the help text, or what is wrong with the command line
+    QString text; // the help or version text, or what is wrong with the command line
 };
 
 // Reads the arguments, the program name first. Never exits and prints nothing.

@@ -1,0 +1,25 @@
+#include "app/about_box.h"
+
+#include "version/version.h"
+
+#include <QMessageBox>
+
+namespace torvane {
+
+QString AboutText() {
+    return QStringLiteral("<h3>%1 %2</h3>"
+                          "<p>%3.</p>"
+                          "<p>%4<br>Licensed under the GNU General Public License, version 3 or "
+                          "later (%5). This program comes with ABSOLUTELY NO WARRANTY.</p>"
+                          "<p><a href=\"%6\">%6</a><br>Built with Qt %7.</p>")
+        .arg(QLatin1String(kProductName), QLatin1String(kVersion), QLatin1String(kDescription),
+             QLatin1String(kCopyright), QLatin1String(kLicense), QLatin1String(kHomepage),
+             QLatin1String(QT_VERSION_STR));
+}
+
+void ShowAbout(QWidget* parent) {
+    QMessageBox::about(parent, QStringLiteral("About %1").arg(QLatin1String(kProductName)),
+                       AboutText());
+}
+
+} // namespace torvane
