@@ -116,8 +116,10 @@ bool DriveKeyboard::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange:
     case QEvent::Hide:
         if (watched == &window_ && (event->type() != QEvent::WindowStateChange ||
-                                    window_.isMinimized() || !window_.isActiveWindow()))
+                                    window_.isMinimized() || !window_.isActiveWindow())) {
             ReleaseAll();
+            emit WindowLetGo();
+        }
         break;
     default:
         break;

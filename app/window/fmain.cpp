@@ -463,11 +463,18 @@ void TFMain::ConnectDriving() {
         gamepad_ = new GamepadLink(this);
         // Polled fast enough that a stick move or a let-go reaches the robot within a few ms.
         gamepad_->SetPollIntervals(kGamepadPollInterval, GamepadLink::kDefaultSlowInterval);
+        // Letting go of the window lets go of the robot, whatever drives it; the pad's
+        // dead-man counts again only in the active window, at its next change.
+        connect(driveKeyboard_, &DriveKeyboard::WindowLetGo, this, [this] {
+            if (drive_)
+                RunGuarded([&] { drive_->ReleaseAll(); });
+        });
         connect(gamepad_, &GamepadLink::StateChanged, this, [this](const GamepadState& pad) {
+            const bool windowHeld = isActiveWindow() && !isMinimized();
             if (drive_)
                 RunGuarded([&] {
                     drive_->SetStick(DemandFromStick(pad.x, pad.y, kStickDeadZone),
-                                     pad.connected && pad.deadMan);
+                                     pad.connected && pad.deadMan && windowHeld);
                 });
         });
         connect(gamepad_, &GamepadLink::ControllerChanged, this, [this](const QString& name) {

@@ -172,7 +172,22 @@ TEST_F(DriveWindowTest, GamepadDrivesOnlyWithTheDeadManHeld) {
     EXPECT_EQ(Next(), kStop);
     EXPECT_TRUE(robot.NothingWithin(100ms));
 
+    // The window losing the focus lets go, and a pad moved meanwhile drives nothing.
     pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    EXPECT_EQ(Next(), kForward);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window.get(), &deactivate);
+    EXPECT_EQ(Next(), kStop);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -16000);
+    EXPECT_TRUE(robot.NothingWithin(100ms));
+    other.close();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
     EXPECT_EQ(Next(), kForward);
     pad.Unplug();
     EXPECT_EQ(Next(), kStop);

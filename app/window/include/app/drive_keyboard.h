@@ -2,7 +2,7 @@
 // while driving is on, the window is active and the focus is not in a field one can type into
 // (typing never drives). A key counts from its press to its release; the system's key repeat
 // changes nothing. Losing the focus to a field, deactivating or minimising the window lets go
-// of every key.
+// of every key, and says so for the other ways of driving.
 #pragma once
 
 #include "channels/drive_mix.h"
@@ -32,6 +32,10 @@ public:
 
     // True when `widget` takes typed text, so keys there never drive.
     static bool TakesTyping(const QWidget* widget);
+
+signals:
+    // The window was deactivated, minimised or hidden: every way of driving lets go.
+    void WindowLetGo();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
