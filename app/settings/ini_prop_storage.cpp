@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -398,15 +400,35 @@ void SetActivePage(QTabWidget& tabs, QWidget* page) {
     tabs.setCurrentWidget(page);
 }
 
+namespace {
+
+// A rectangle's size from its corners, as QRect::size() means it. A restored position at the
+// ends of the int range makes the right edge wrap around, where QRect's own subtraction
+// overflows; the sum is taken modulo 2^32 instead, which gives the size that was set.
+QSize SizeOf(const QRect& rect) {
+    const auto extent = [](int first, int last) {
+        return static_cast<int>(static_cast<quint32>(last) - static_cast<quint32>(first) + 1U);
+    };
+    return {extent(rect.left(), rect.right()), extent(rect.top(), rect.bottom())};
+}
+
+} // namespace
+
 void BringIntoView(QWidget& window) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty() || QGuiApplication::primaryScreen() == nullptr)
         return;
+    // Far beyond any desktop, yet near enough that Qt's own geometry sums cannot overflow.
+    constexpr int kFarthest = 1 << 24;
+    if (std::abs(qint64{window.x()}) > kFarthest || std::abs(qint64{window.y()}) > kFarthest)
+        window.move(std::clamp(window.x(), -kFarthest, kFarthest),
+                    std::clamp(window.y(), -kFarthest, kFarthest));
     // The frame's decoration, as far as the platform knows it before the window is shown.
-    const QSize decoration = (window.frameGeometry().size() - window.size()).expandedTo({0, 0});
+    const QSize storedSize = SizeOf(window.geometry());
+    const QSize decoration = (SizeOf(window.frameGeometry()) - storedSize).expandedTo({0, 0});
     const qint64 titleBarHeight = std::max<qint64>(kAssumedTitleBarHeight, decoration.height());
     const QPoint stored = window.pos();
-    QSize size = window.size().expandedTo(kMinimumRestoredSize);
+    QSize size = storedSize.expandedTo(kMinimumRestoredSize);
     const auto frameAt = [&](QPoint position) {
         return Span{position.x(), position.y(), qint64{size.width()} + decoration.width(),
                     qint64{size.height()} + decoration.height()};
@@ -448,7 +470,7 @@ void BringIntoView(QWidget& window) {
                               frame.top, area.top(),
                               std::max<qint64>(area.top(), area.bottom() + 1 - frame.height))));
     }
-    if (size != window.size())
+    if (size != storedSize)
         window.resize(size);
     if (position != stored)
         window.move(position);

@@ -228,7 +228,8 @@ class HeaderParsing : public ::testing::TestWithParam<HeaderRow> {};
 
 TEST_P(HeaderParsing, ReadsTheStartOrSaysWhatIsWrong) {
     const HeaderRow& row = GetParam();
-    RecordingReader reader(std::string(row.line) + "\n0 tx udp x\n");
+    const std::string text = std::string(row.line) + "\n0 tx udp x\n";
+    RecordingReader reader(text); // reads the text in place
     RecordView view;
     std::string bytes;
     if (row.start) {
