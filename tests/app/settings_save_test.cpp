@@ -2,6 +2,7 @@
 // list are stored, what an existing file keeps, and saves that fail.
 #include "app/ini_prop_storage.h"
 #include "settings_test_support.h"
+#include "test_support/file_size_limit.h"
 
 #include <QSaveFile>
 #include <QTabBar>
@@ -187,21 +188,16 @@ struct FailureRow {
 // Holds a fault in place for the duration of a save.
 class InjectedFault {
 public:
-    explicit InjectedFault(Fault fault) : fault_(fault) {
+    explicit InjectedFault(Fault fault) {
         switch (fault) {
         case Fault::ReadOnlyFile:
             fs::permissions(testing::kIniName,
                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             break;
-        case Fault::DiskFull: {
-            // Room for the line on standard error, not for the file.
-            savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-            getrlimit(RLIMIT_FSIZE, &saved_);
-            rlimit small = saved_;
-            small.rlim_cur = 128;
-            setrlimit(RLIMIT_FSIZE, &small);
+        case Fault::DiskFull:
+            // Room for a line on standard error, not for the file.
+            limit_.emplace(128);
             break;
-        }
         case Fault::FolderRemoved:
             fs::remove(testing::kIniName);
             fs::remove(fs::current_path());
@@ -212,19 +208,9 @@ public:
             break;
         }
     }
-    ~InjectedFault() {
-        if (fault_ == Fault::DiskFull) {
-            setrlimit(RLIMIT_FSIZE, &saved_);
-            std::signal(SIGXFSZ, savedHandler_);
-        }
-    }
-    InjectedFault(const InjectedFault&) = delete;
-    InjectedFault& operator=(const InjectedFault&) = delete;
 
 private:
-    Fault fault_;
-    rlimit saved_{};
-    void (*savedHandler_)(int) = SIG_DFL;
+    std::optional<testing::FileSizeLimit> limit_;
 };
 
 class SettingsSaveFailure : public ::testing::TestWithParam<FailureRow> {};

@@ -8,6 +8,7 @@
 
 #include "session/session_recorder.h"
 #include "test_support/event_wait.h"
+#include "test_support/file_size_limit.h"
 #include "test_support/row_name.h"
 #include "test_support/serial_pty.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,30 +191,15 @@ enum class Fault { DiskFull, FolderRemoved };
 // the write is refused after part of it, as a full disk does), or the folder removed.
 class InjectedFault {
 public:
-    InjectedFault(Fault fault, std::uint64_t roomBytes) : fault_(fault) {
-        if (fault == Fault::FolderRemoved) {
+    InjectedFault(Fault fault, std::uint64_t roomBytes) {
+        if (fault == Fault::FolderRemoved)
             fs::remove_all("folder");
-            return;
-        }
-        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit small = saved_;
-        small.rlim_cur = roomBytes;
-        setrlimit(RLIMIT_FSIZE, &small);
+        else
+            limit_.emplace(roomBytes);
     }
-    ~InjectedFault() {
-        if (fault_ == Fault::DiskFull) {
-            setrlimit(RLIMIT_FSIZE, &saved_);
-            std::signal(SIGXFSZ, savedHandler_);
-        }
-    }
-    InjectedFault(const InjectedFault&) = delete;
-    InjectedFault& operator=(const InjectedFault&) = delete;
 
 private:
-    Fault fault_;
-    rlimit saved_{};
-    void (*savedHandler_)(int) = SIG_DFL;
+    std::optional<FileSizeLimit> limit_;
 };
 
 struct FaultRow {
