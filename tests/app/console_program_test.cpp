@@ -1,6 +1,7 @@
 // The torvane program itself, started as a process: help and version need no display, a
 // refused line ends with status 2, and Qt's own options are still taken.
 #include "test_support/event_wait.h"
+#include "test_support/program_run.h"
 #include "test_support/row_name.h"
 
 #include <QProcess>
@@ -15,37 +16,16 @@ namespace {
 
 using torvane::testing::PrintTo;
 
-constexpr int kTimeoutMs = static_cast<int>(torvane::testing::kWaitLimit.count());
-
-struct Finished {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
+using torvane::testing::Finished;
 
 // Runs the console with `platform` as its Qt platform plug-in; "none" names no plug-in at all,
 // so a program that reached the window system would fail.
 Finished RunConsole(const QStringList& arguments, const QString& platform) {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TORVANE_PROGRAM), arguments);
-    Finished result;
-    if (!process.waitForFinished(kTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(kTimeoutMs);
-        ADD_FAILURE() << "the program did not finish";
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.status = process.exitStatus();
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
+    return torvane::testing::RunProgram(QStringLiteral(TORVANE_PROGRAM), arguments, environment);
 }
 
 struct AnswerCase {

@@ -2,6 +2,7 @@
 // and a clean exit on SIGTERM and SIGINT.
 #include "telemetry_recorder.h"
 #include "test_support/event_wait.h"
+#include "test_support/program_run.h"
 #include "test_support/row_name.h"
 
 #include <QDir>
@@ -25,29 +26,10 @@ using torvane::testing::WaitUntil;
 
 constexpr int kTimeoutMs = static_cast<int>(kWaitLimit.count());
 
-// Runs the program to its end; stdout and stderr kept apart.
-struct Finished {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
+using torvane::testing::Finished;
 
 Finished RunRobot(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(TORVANE_ROBOT_PROGRAM), arguments);
-    Finished result;
-    if (!process.waitForFinished(kTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(kTimeoutMs);
-        ADD_FAILURE() << "the program did not finish";
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.status = process.exitStatus();
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
+    return torvane::testing::RunProgram(QStringLiteral(TORVANE_ROBOT_PROGRAM), arguments);
 }
 
 TEST(RobotProgram, HelpPrintsUsageAndSucceeds) {
