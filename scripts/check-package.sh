@@ -8,8 +8,7 @@
 #   - the menu entry and the metadata validate, and the manual pages render without a warning.
 # Usage: scripts/check-package.sh [build folder]
 # Without a folder it configures and builds the release preset in build/release; with one it
-# packages that configured folder, built first if anything changed (scripts/test.sh gives it
-# build/dev, built already).
+# packages that configured folder, built first if anything changed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

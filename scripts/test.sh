@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds from scratch and runs every test, each step with its CMake
 # preset (CMakePresets.json) in build/<preset>:
-#   1. dev: the full build (console, links, core, simulated robot, benchmarks) and all its tests;
-#   2. asan: every test again, built under the address and undefined-behaviour sanitizers;
-#   3. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer);
-#   4. package: the Debian package built from the dev build and checked (check-package.sh).
+#   1. asan: everything but the benchmarks, built under the address and undefined-behaviour
+#      sanitizers, and every test;
+#   2. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer);
+#   3. package: the release build of the two programs, packed as users get it and checked
+#      (check-package.sh).
+# Each test runs once, in the sanitizer build, which checks more than a plain build of the same
+# tests would and so stands for it (a plain build of them doubled the time this takes);
+# `ctest --preset dev` runs them without the sanitizers.
 # Prints how long each step took at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,17 +30,17 @@ step() {
     timings+=("$(printf '%-12s %5d s' "$name" $((SECONDS - start)))")
 }
 
-for preset in dev asan fuzz; do
+for preset in asan fuzz release; do
     rm -rf "build/$preset"
 done
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-for preset in dev asan fuzz; do
+for preset in asan fuzz; do
     step "$preset build" build "$preset"
     step "$preset tests" ctest --preset "$preset" -j "$jobs"
 done
 
-step "package" "$root/scripts/check-package.sh" build/dev
+step "package" "$root/scripts/check-package.sh"
 
 printf '%s\n' "${timings[@]}"
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
