@@ -4,6 +4,7 @@
 #include "app/ini_file.h"
 #include "channels/ascii_case.h"
 #include "channels/conversions.h"
+#include "platform/sync_file.h"
 #include "text/utf8.h"
 
 #include <QCheckBox>
@@ -227,8 +228,9 @@ bool IsReadOnly(const QFileInfo& info) {
     return !info.isWritable() || !(info.permissions() & anyWrite);
 }
 
-// Writes the file over its old bytes, for a folder where no temporary file can be made. A
-// crash or a full disk midway leaves it damaged, so this is only the fallback.
+// Writes the file over its old bytes, for a folder where no temporary file can be made, and
+// syncs it to the disk before reporting success. A crash or a full disk midway leaves it
+// damaged, so this is only the fallback.
 QString RewriteInPlace(const QString& name, const std::string& bytes) {
     QFile file(name);
     // Read-write keeps the old bytes until they are overwritten; what is left over is cut off
@@ -242,6 +244,8 @@ QString RewriteInPlace(const QString& name, const std::string& bytes) {
     }
     if (!file.resize(size))
         return file.errorString();
+    if (const std::optional<QString> failure = platform::SyncToDisk(file))
+        return *failure;
     return {};
 }
 
