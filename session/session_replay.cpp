@@ -55,10 +55,13 @@ std::optional<ReplayError> SessionReplay::Open(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReplayError{0, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())};
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Read straight into the text the reader parses in place: one copy of a large file.
+    std::string text(static_cast<std::size_t>(file.size()), '\0');
+    const qint64 read = file.read(text.data(), file.size());
+    if (read < 0)
         return ReplayError{0, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())};
-    return OpenText(content.toStdString());
+    text.resize(static_cast<std::size_t>(read));
+    return OpenText(std::move(text));
 }
 
 std::optional<ReplayError> SessionReplay::OpenText(std::string text) {
@@ -121,7 +124,8 @@ void SessionReplay::ProcessDue() {
     if (!running_)
         return;
     const microseconds due = DueUpTo();
-    for (std::size_t handled = 0; handled < kBatchRecords; ++handled) {
+    const TrafficTime batchEnd = clock_() + kBatchTime;
+    for (std::size_t handled = 0; handled < kBatchRecords && clock_() < batchEnd; ++handled) {
         if (!recordWaiting_) {
             switch (reader_->Next(record_, bytes_)) {
             case ReadStep::Record:

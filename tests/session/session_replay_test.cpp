@@ -186,6 +186,23 @@ TEST_F(SessionReplayTest, MaxSpeedGoesInBatchesOfBoundedSize) {
     EXPECT_EQ(finishedCount, 1);
 }
 
+// Large records take long each: a turn also ends when the batch time is used up.
+TEST_F(SessionReplayTest, MaxSpeedEndsATurnWhenTheBatchTimeIsUsedUp) {
+    std::string records;
+    for (int i = 0; i < 100; ++i)
+        records += std::to_string(i) + " rx udp - M00000001\n";
+    Open(records);
+    replay.SetPace({1.0, true});
+    // Every look at the clock finds a millisecond gone.
+    replay.SetClock([this] { return Tick(now++); });
+    ASSERT_TRUE(replay.Start());
+
+    replay.ProcessDue();
+    EXPECT_GE(replay.RecordsRead(), 1u);
+    EXPECT_LE(replay.RecordsRead(), static_cast<std::uint64_t>(SessionReplay::kBatchTime / 1ms));
+    EXPECT_TRUE(replay.Running());
+}
+
 TEST_F(SessionReplayTest, AWrongLineEndsTheReplayWithItsNumberAfterTheLinesBeforeIt) {
     Open("0 rx serial M00000001\n"
          "10 rx serial M00000002\n"

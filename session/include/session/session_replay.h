@@ -39,8 +39,10 @@ struct ReplayError {
 class SessionReplay : public QObject {
     Q_OBJECT
 public:
-    // Records handled at most per turn of the event loop, so the window stays responsive.
-    static constexpr std::size_t kBatchRecords = 2048;
+    // What one turn of the event loop handles at most, so the window stays responsive: this
+    // many records, or records for this long by the replay's clock, whichever comes first.
+    static constexpr std::size_t kBatchRecords = 16384;
+    static constexpr std::chrono::milliseconds kBatchTime{10};
     // The longest a paced replay sleeps before it looks at its clock again.
     static constexpr std::chrono::milliseconds kLongestWait{50};
 
@@ -64,7 +66,7 @@ public:
     bool Start();
     // Ends the replay where it is; Finished follows with no error.
     void Stop();
-    // Handles the records that are due now, at most kBatchRecords; runs on the replay's timer,
+    // Handles the records that are due now, at most one batch; runs on the replay's timer,
     // and tests with their own clock call it to move on at once.
     void ProcessDue();
 
