@@ -225,5 +225,36 @@ TEST_F(ReplayWindowTest, AWrongLineEndsTheReplayInTheStandardDialog) {
     EXPECT_TRUE(dialogs.texts[1].contains(QStringLiteral("gone.trec")));
 }
 
+struct ReplayTimeRow {
+    const char* name;
+    std::int64_t micros;
+    const char* text;
+};
+
+class ReplayTimeTextTable : public ::testing::TestWithParam<ReplayTimeRow> {};
+
+TEST_P(ReplayTimeTextTable, ShowsMinutesSecondsAndTenths) {
+    EXPECT_EQ(ReplayTimeText(std::chrono::microseconds(GetParam().micros)).toStdString(),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ReplayTimeTextTable,
+                         ::testing::Values(ReplayTimeRow{"Zero", 0, "0:00.0"},
+                                           ReplayTimeRow{"TenthsCutNotRounded", 99'999, "0:00.0"},
+                                           ReplayTimeRow{"UnderAMinute", 59'950'000, "0:59.9"},
+                                           ReplayTimeRow{"Minutes", 65'200'000, "1:05.2"},
+                                           ReplayTimeRow{"HoursInFront", 3'902'300'000,
+                                                         "1:05:02.3"}),
+                         RowName());
+
+TEST(ReplayPermille, FollowsThePositionWithinTheLength) {
+    using std::chrono::microseconds;
+    EXPECT_EQ(ReplayPermille(microseconds(0), microseconds(2'000)), 0);
+    EXPECT_EQ(ReplayPermille(microseconds(500), microseconds(2'000)), 250);
+    EXPECT_EQ(ReplayPermille(microseconds(3'000), microseconds(2'000)), 1000);
+    // A recording of one instant is replayed whole at once.
+    EXPECT_EQ(ReplayPermille(microseconds(0), microseconds(0)), 1000);
+}
+
 } // namespace
 } // namespace torvane::testing
