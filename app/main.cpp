@@ -1,18 +1,51 @@
-// Program entry of the console: one window. The command line only asks for help or the version.
+// Program entry of the console: one window, replaying a recording when the command line asks;
+// or, with no window, a recording's frames written as CSV, the help or the version.
 #include "app/app_icon.h"
 #include "app/console_options.h"
 #include "app/fmain.h"
+#include "channels/recording_csv.h"
 #include "platform/quit_signals.h"
 #include "version/version.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
 constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+
+int Fail(const QString& message) {
+    std::fprintf(stderr, "torvane: %s\n", qPrintable(message));
+    return kExitFailure;
+}
+
+// Writes the frames of a recording as CSV; a recording it cannot read gives no file.
+int ExportCsv(const QString& recordingPath, const QString& csvPath) {
+    QFile recording(recordingPath);
+    if (!recording.open(QIODevice::ReadOnly))
+        return Fail(
+            QStringLiteral("cannot read %1: %2").arg(recordingPath, recording.errorString()));
+    const QByteArray text = recording.readAll();
+    std::string csv;
+    if (const std::optional<torvane::RecordingReadError> error = torvane::AppendFramesCsv(
+            {text.constData(), static_cast<std::size_t>(text.size())}, csv))
+        return Fail(QStringLiteral("%1: line %2: %3")
+                        .arg(recordingPath)
+                        .arg(error->lineNumber)
+                        .arg(QString::fromStdString(error->what)));
+    QSaveFile out(csvPath);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
+        !out.commit())
+        return Fail(QStringLiteral("cannot write %1: %2").arg(csvPath, out.errorString()));
+    return 0;
+}
 
 // Prints the help or the version and gives the exit status; nothing when the window should open.
 std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
@@ -24,6 +57,8 @@ std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
     case Outcome::Version:
         std::fputs(qPrintable(commandLine.text), stdout);
         return 0;
+    case Outcome::ExportCsv:
+        return ExportCsv(commandLine.recordingFile, commandLine.csvFile);
     case Outcome::Error:
         std::fprintf(stderr, "torvane: %s\nTry 'torvane --help'.\n", qPrintable(commandLine.text));
         return kExitUsage;
@@ -46,8 +81,9 @@ int main(int argc, char* argv[]) {
             return *status;
 
     QApplication application(argc, argv);
-    if (const std::optional<int> status =
-            Answer(torvane::ParseConsoleCommandLine(QCoreApplication::arguments())))
+    const torvane::ConsoleCommandLine commandLine =
+        torvane::ParseConsoleCommandLine(QCoreApplication::arguments());
+    if (const std::optional<int> status = Answer(commandLine))
         return *status;
     application.setWindowIcon(torvane::AppIcon());
     // The desktop shows the window under the menu entry's name and icon.
@@ -63,6 +99,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&quitSignals, &torvane::QuitSignals::Received, &window,
                      &torvane::TFMain::CloseOnQuitRequest);
     window.show();
+    if (!commandLine.replayFile.isEmpty())
+        window.StartReplay(commandLine.replayFile,
+                           {commandLine.replaySpeed, commandLine.replayAsFastAsPossible});
     application.exec();
     return 0;
 }

@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
 jobs="${BENCH_JOBS:-2}"
 
-window_benches=(udp_ingest_bench serial_latency_bench bulk_ingest_bench drive_latency_bench)
+window_benches=(udp_ingest_bench serial_latency_bench bulk_ingest_bench replay_bench drive_latency_bench)
 library_benches=(feed_bench recording_format_bench session_recording_bench traffic_log_bench gamepad_latency_bench)
 
 wanted() {

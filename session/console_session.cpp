@@ -56,10 +56,12 @@ void ConsoleSession::SetClock(std::function<TrafficTime()> clock) {
 }
 
 void ConsoleSession::Ingest(Link link, const QByteArray& bytes, TrafficTime time,
-                            const UdpSender& sender) {
+                            const UdpSender& sender, SenderVerdict verdict) {
     if (bytes.isEmpty())
         return;
-    const bool ignored = link == Link::Udp && RefusesSender(sender);
+    const bool ignored =
+        link == Link::Udp && (verdict == SenderVerdict::Check ? RefusesSender(sender)
+                                                              : verdict == SenderVerdict::Ignored);
     LinkCounters& counters = link == Link::Serial ? serialCounters_ : udpCounters_;
     ++counters.chunks;
     counters.bytes += static_cast<std::uint64_t>(bytes.size());
@@ -82,6 +84,11 @@ void ConsoleSession::Decoded(char channel, std::int32_t value, std::int32_t mark
     ++(ingestLink_ == Link::Serial ? serialCounters_ : udpCounters_).frames;
     channelFreshness_.Seen(channel, ingestTime_);
     emit FrameDecoded(DecodedFrame{ingestLink_, channel, value, marker, ingestTime_});
+}
+
+void ConsoleSession::NoteLinksOpened(TrafficTime time) {
+    serialHealth_.Opened(time);
+    udpHealth_.Opened(time);
 }
 
 void ConsoleSession::DropFramesUnderWay() {

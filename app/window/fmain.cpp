@@ -8,18 +8,22 @@
 #include "app/lamp.h"
 #include "app/link_health_fields.h"
 #include "app/readout_look.h"
+#include "app/record_control.h"
+#include "app/replay_bar.h"
 #include "app/serial_name_completion.h"
 #include "app/traffic_log.h"
 #include "app/traffic_log_feed.h"
 #include "app/window_look.h"
 #include "channels/conversions.h"
 #include "channels/messages.h"
+#include "channels/recording_format.h"
 #include "links/gamepad_link.h"
 #include "session/drive_control.h"
 #include "text/utf8.h"
 #include "ui_fmain.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
 
@@ -79,6 +83,10 @@ TFMain::TFMain(QWidget* parent)
     healthFields_ = new LinkHealthFields(*statusBar());
     new SerialNameCompletion(*ui_->EditSerialName);
     new EscapeStop(*this, [this] { ui_->BStop->click(); });
+    fileChooser_ = DialogFileChooser(*this);
+    replayBar_ = new ReplayBar(this);
+    addToolBar(Qt::BottomToolBarArea, replayBar_);
+    replayBar_->hide();
     ConnectHandlers();
 
     // "Abort" in the error dialog still runs the shutdown stage of this window.
@@ -118,6 +126,13 @@ void TFMain::ConnectHandlers() {
     connect(ui_->BConfigSet, &QPushButton::clicked, this,
             guard(&TFMain::BConfigSetClick, ui_->BConfigSet));
     connect(ui_->BAbout, &QPushButton::clicked, this, [this] { ShowAbout(this); });
+    connect(ui_->BRecord, &QPushButton::toggled, this, [this](bool on) {
+        if (record_)
+            RunGuarded([&] { record_->Toggled(on); });
+    });
+    connect(ui_->BReplay, &QPushButton::clicked, this, guard(&TFMain::BReplayClick, ui_->BReplay));
+    connect(&replayBar_->EndButton(), &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { EndReplay(); }); });
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
     connect(ui_->BStop, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BStop));
     // With "Auto" checked, a lost device is also reopened when it comes back.
@@ -149,6 +164,10 @@ void TFMain::FormCreate() {
     session_ = std::make_unique<ConsoleSession>();
     ConnectSession();
     ConnectDriving();
+    record_ = std::make_unique<RecordControl>(*ui_->BRecord, *statusBar(), *session_,
+                                              [this](FileChoice choice, const QString& proposed) {
+                                                  return fileChooser_(choice, proposed);
+                                              });
     healthTimer_.setInterval(kHealthInterval);
     healthTimer_.callOnTimeout(this, [this] { RunGuarded([this] { ShowHealth(); }); });
     healthTimer_.start();
@@ -156,13 +175,15 @@ void TFMain::FormCreate() {
 
 void TFMain::ConnectSession() {
     // The window is where Qt calls into the console: nothing thrown below may get past here.
+    // Live data is received and counted during a replay, and shown again once it ends.
     connect(session_.get(), &ConsoleSession::ChunkReceived, this,
-            [this](const ReceivedChunk& chunk) { RunGuarded([&] { ChunkReceived(chunk); }); });
+            [this](const ReceivedChunk& chunk) {
+                if (!replay_)
+                    RunGuarded([&] { ShowChunk(chunk); });
+            });
     connect(session_.get(), &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
-        RunGuarded([&] {
-            const ChunkScope scope(*this);
-            HandleFrame(frame.channel, frame.value, frame.marker);
-        });
+        if (!replay_)
+            RunGuarded([&] { ShowFrame(frame); });
     });
     // A link that closes by itself must not leave its lamp green.
     connect(session_.get(), &ConsoleSession::SerialLost, this, [this](const QString& device) {
@@ -204,6 +225,8 @@ void TFMain::FormClose() {
 // Ends the session: the serial port closes and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
     healthTimer_.stop();
+    EndReplay();
+    record_.reset();
     drive_.reset();
     session_.reset();
 }
@@ -329,7 +352,7 @@ void TFMain::EditUDPPortEnter(QObject*) {
 }
 
 void TFMain::NoteIgnoredDatagram(const ReceivedChunk& chunk) {
-    const auto ignored = static_cast<int>(session_->Counters(Link::Udp).ignored);
+    const auto ignored = static_cast<int>(ShownSession().Counters(Link::Udp).ignored);
     statusBar()->showMessage(
         tr("Ignored %n datagram(s) not sent by UDP Send IP %1; last from %2", nullptr, ignored)
             .arg(ui_->EditUDPIP->text(), chunk.sender.address.toString()));
@@ -337,11 +360,18 @@ void TFMain::NoteIgnoredDatagram(const ReceivedChunk& chunk) {
 
 // ---- Received data ----
 
-void TFMain::ChunkReceived(const ReceivedChunk& chunk) {
-    if (chunk.ignored)
+void TFMain::ShowChunk(const ReceivedChunk& chunk) {
+    if (chunk.ignored) {
         NoteIgnoredDatagram(chunk);
-    else if (ui_->CBRawDebug->isChecked())
+    } else if (ui_->CBRawDebug->isChecked()) {
         AppendTrafficLog({chunk.bytes.constData(), static_cast<std::size_t>(chunk.bytes.size())});
+        logAtLineStart_ = chunk.bytes.endsWith('\n') || chunk.bytes.endsWith('\r');
+    }
+}
+
+void TFMain::ShowFrame(const DecodedFrame& frame) {
+    const ChunkScope scope(*this);
+    HandleFrame(frame.channel, frame.value, frame.marker);
 }
 
 // The log shows received text at display rate (see TrafficLogFeed).
@@ -404,7 +434,7 @@ void TFMain::ShowTelemetry() {
     if (pending_.blink)
         ui_->ShapeComBlink->SetBrushColor(*pending_.blink);
     if (session_ && (pending_.battery || pending_.m0Speed || pending_.m1Speed))
-        ShowReadoutTones(session_->Now());
+        ShowReadoutTones(ShownSession().Now());
     pending_ = {};
 }
 
@@ -413,16 +443,20 @@ void TFMain::ShowTelemetry() {
 void TFMain::ShowHealth() {
     if (!session_)
         return;
-    const TrafficTime now = session_->Now();
+    const ConsoleSession& shown = ShownSession();
+    const TrafficTime now = shown.Now();
     for (const Link link : {Link::Serial, Link::Udp})
-        healthFields_->Show(link, session_->Health(link, now));
+        healthFields_->Show(link, shown.Health(link, now));
     ShowReadoutTones(now);
+    if (record_)
+        record_->ShowStatus();
+    ShowReplayPosition();
 }
 
 // A readout whose channel went quiet is greyed until its next frame; a low battery is red.
 void TFMain::ShowReadoutTones(TrafficTime now) {
     const auto tone = [&](char channel, ReadoutTone usual) {
-        return session_->ChannelStale(channel, now) ? ReadoutTone::Stale : usual;
+        return ShownSession().ChannelStale(channel, now) ? ReadoutTone::Stale : usual;
     };
     ShowReadoutTone(*ui_->EditBatVoltageRaw, tone('V', ReadoutTone::Normal));
     ShowReadoutTone(*ui_->EditBatVoltage, tone('V', batteryWarning_.IsLow() ? ReadoutTone::Warning
@@ -441,6 +475,96 @@ void TFMain::NoteBatteryChange(BatteryChange change) {
     else if (change == BatteryChange::BecameNormal)
         statusBar()->showMessage(
             tr("Battery back to %1 V (threshold %2 V).").arg(volts, threshold));
+}
+
+// ---- Recording and replay ----
+
+const ConsoleSession& TFMain::ShownSession() const {
+    return replay_ ? replay_->Session() : *session_;
+}
+
+void TFMain::SetFileChooser(FileChooser chooser) {
+    fileChooser_ = std::move(chooser);
+}
+
+void TFMain::BReplayClick(QObject*) {
+    const QString path =
+        fileChooser_ ? fileChooser_(FileChoice::OpenRecording, LastRecordingFolder()) : QString();
+    if (path.isEmpty())
+        return;
+    RememberRecordingFolder(path);
+    StartReplay(path);
+}
+
+bool TFMain::StartReplay(const QString& path, ReplayPace pace) {
+    EndReplay();
+    auto replay = std::make_unique<SessionReplay>();
+    if (const std::optional<ReplayError> error = replay->Open(path)) {
+        ShowStandardError(ReplayErrorText(path, *error));
+        return false;
+    }
+    replay->SetPace(pace);
+    replay->Session().SetStaleAfter(
+        std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
+    connect(&replay->Session(), &ConsoleSession::ChunkReceived, this,
+            [this](const ReceivedChunk& chunk) { RunGuarded([&] { ShowChunk(chunk); }); });
+    connect(&replay->Session(), &ConsoleSession::FrameDecoded, this,
+            [this](const DecodedFrame& frame) { RunGuarded([&] { ShowFrame(frame); }); });
+    connect(replay.get(), &SessionReplay::Sent, this,
+            [this](const SentMessage& message) { RunGuarded([&] { ShowReplaySent(message); }); });
+    connect(replay.get(), &SessionReplay::Finished, this,
+            [this](const std::optional<ReplayError>& error) {
+                RunGuarded([&] { ReplayFinished(error); });
+            });
+    replay_ = std::move(replay);
+    replayBar_->show();
+    ShowReplayPosition();
+    replay_->Start();
+    return true;
+}
+
+void TFMain::EndReplay() {
+    if (!replay_)
+        return;
+    // The replay may be ending from inside its own signal: it goes at the next turn.
+    SessionReplay* replay = replay_.release();
+    disconnect(replay, nullptr, this, nullptr);
+    disconnect(&replay->Session(), nullptr, this, nullptr);
+    replay->Stop();
+    replay->deleteLater();
+    // The replay's last readouts are on the screen before live data takes over.
+    if (chunkDepth_ == 0)
+        ShowTelemetry();
+    replayBar_->hide();
+    statusBar()->showMessage(tr("Replay ended; showing live data."));
+    ShowHealth();
+}
+
+void TFMain::ReplayFinished(const std::optional<ReplayError>& error) {
+    ShowReplayPosition();
+    const QString path = replay_ ? replay_->Path() : QString();
+    EndReplay();
+    if (error)
+        ShowStandardError(ReplayErrorText(path, *error));
+}
+
+void TFMain::ShowReplayPosition() {
+    if (replay_)
+        replayBar_->ShowReplay(QFileInfo(replay_->Path()).fileName(), replay_->Position(),
+                               replay_->Length());
+}
+
+// Sent messages of a recording go to the log as lines of their own, never to a link.
+void TFMain::ShowReplaySent(const SentMessage& message) {
+    if (!ui_->CBRawDebug->isChecked())
+        return;
+    std::string line = logAtLineStart_ ? "" : "\n";
+    line += message.link == Link::Udp ? kReplaySentUdpPrefix : kReplaySentSerialPrefix;
+    AppendEscapedBytes(line,
+                       {message.bytes.constData(), static_cast<std::size_t>(message.bytes.size())});
+    line += '\n';
+    AppendTrafficLog(line);
+    logAtLineStart_ = true;
 }
 
 // ---- Driving ----
@@ -585,6 +709,9 @@ void TFMain::ApplyStaleTime() {
     }
     staleAfter_ = std::chrono::duration<double>(*seconds);
     session_->SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
+    if (replay_)
+        replay_->Session().SetStaleAfter(
+            std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
 }
 
 void TFMain::EditSendRawKeyDown(QObject*, int key, Qt::KeyboardModifiers) {

@@ -54,10 +54,136 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"QtOptionBeforeQtTookIt", {"-style", "fusion"}, Outcome::Error, {}}),
     torvane::testing::RowName());
 
-TEST(ConsoleCommandLine, HelpNamesBothOptionsAndTheSettingsFile) {
+// Replaying and exporting: what the line asks for, or why it is refused.
+struct RecordingLineCase {
+    std::string name;
+    QStringList arguments; // after the program name
+    Outcome outcome;
+    QString replayFile;
+    double replaySpeed = 1.0;
+    bool asFastAsPossible = false;
+    QString recordingFile;
+    QString csvFile;
+    QString errorStart;
+};
+
+class RecordingCommandLineTable : public ::testing::TestWithParam<RecordingLineCase> {};
+
+TEST_P(RecordingCommandLineTable, Reads) {
+    const RecordingLineCase& c = GetParam();
+    const ConsoleCommandLine got =
+        ParseConsoleCommandLine(QStringList{QStringLiteral("torvane")} + c.arguments);
+    ASSERT_EQ(got.outcome, c.outcome) << got.text.toStdString();
+    EXPECT_EQ(got.replayFile, c.replayFile);
+    EXPECT_EQ(got.replaySpeed, c.replaySpeed);
+    EXPECT_EQ(got.replayAsFastAsPossible, c.asFastAsPossible);
+    EXPECT_EQ(got.recordingFile, c.recordingFile);
+    EXPECT_EQ(got.csvFile, c.csvFile);
+    EXPECT_TRUE(got.text.startsWith(c.errorStart)) << got.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RecordingCommandLineTable,
+    ::testing::Values(
+        RecordingLineCase{"ReplayAsRecorded", {"--replay", "run.trec"}, Outcome::Run, "run.trec"},
+        RecordingLineCase{"ReplayAtAFactor",
+                          {"--replay", "run.trec", "--speed", "2.5"},
+                          Outcome::Run,
+                          "run.trec",
+                          2.5},
+        RecordingLineCase{"ReplayAtMax",
+                          {"--speed=max", "--replay=run.trec"},
+                          Outcome::Run,
+                          "run.trec",
+                          1.0,
+                          true},
+        RecordingLineCase{"SpeedZero",
+                          {"--replay", "run.trec", "--speed", "0"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "--speed takes a positive number or max, not \"0\""},
+        RecordingLineCase{"SpeedNegative",
+                          {"--replay", "run.trec", "--speed", "-2"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "--speed takes"},
+        RecordingLineCase{"SpeedNotANumber",
+                          {"--replay", "run.trec", "--speed", "fast"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "--speed takes"},
+        RecordingLineCase{"SpeedWithoutReplay",
+                          {"--speed", "2"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "--speed is for --replay"},
+        RecordingLineCase{"ReplayWithoutFile",
+                          {"--replay"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "Missing value after '--replay'"},
+        RecordingLineCase{"Export",
+                          {"--export-csv", "run.trec", "out.csv"},
+                          Outcome::ExportCsv,
+                          {},
+                          1.0,
+                          false,
+                          "run.trec",
+                          "out.csv"},
+        RecordingLineCase{"ExportWithoutCsv",
+                          {"--export-csv", "run.trec"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "--export-csv needs the CSV file"},
+        RecordingLineCase{"ExportWithTwoCsvs",
+                          {"--export-csv", "run.trec", "a.csv", "b.csv"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "unexpected argument \"b.csv\""},
+        RecordingLineCase{"ExportAndReplay",
+                          {"--export-csv", "run.trec", "a.csv", "--replay", "run.trec"},
+                          Outcome::Error,
+                          {},
+                          1.0,
+                          false,
+                          {},
+                          {},
+                          "--export-csv opens no window"}),
+    torvane::testing::RowName());
+
+TEST(ConsoleCommandLine, HelpNamesTheOptionsAndTheSettingsFile) {
     const ConsoleCommandLine help =
         ParseConsoleCommandLine({QStringLiteral("torvane"), QStringLiteral("--help")});
-    for (const char* part : {"--help", "--version", "config.ini"})
+    for (const char* part : {"--help", "--version", "config.ini", "--replay <file>",
+                             "--speed <factor>", "--export-csv <file>"})
         EXPECT_TRUE(help.text.contains(QLatin1String(part))) << part;
 }
 

@@ -1,11 +1,14 @@
-// The torvane program itself, started as a process: help and version need no display, a
-// refused line ends with status 2, and Qt's own options are still taken.
+// The torvane program itself, started as a process: help, version and the CSV export need no
+// display, a refused line ends with status 2, a recording that cannot be read with status 1,
+// and Qt's own options are still taken.
 #include "test_support/event_wait.h"
 #include "test_support/program_run.h"
 #include "test_support/row_name.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,56 @@ TEST(ConsoleProgram, AnUnknownOptionIsRefusedWithStatus2) {
     EXPECT_TRUE(run.err.endsWith(
         QStringLiteral("torvane: Unknown option 'bogus'.\nTry 'torvane --help'.\n")))
         << run.err.toStdString();
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ConsoleProgram, ExportsTheFramesOfARecordingWithoutADisplay) {
+    const QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    WriteFile(recording, "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                         "250000 rx udp 127.0.0.1:4210 V00000C6E\n"
+                         "500000 tx udp S00FF0000S01FF0000\n"
+                         "1000000 rx serial M000005DC\\r\\n\n");
+    const Finished run =
+        RunConsole({QStringLiteral("--export-csv"), recording, csv}, QStringLiteral("none"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(csv), "time,link,channel,value,marker\n"
+                             "0.250000,udp,V,3182,0\n"
+                             "1.000000,serial,M,1500,0\n");
+}
+
+TEST(ConsoleProgram, ARecordingThatCannotBeReadIsReportedWithStatus1AndNoCsv) {
+    const QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("bad.trec"));
+    const QString csv = dir.filePath(QStringLiteral("bad.csv"));
+    WriteFile(recording, "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                         "0 rx serial M000005DC\n"
+                         "soon rx serial M000005DC\n");
+    const Finished bad =
+        RunConsole({QStringLiteral("--export-csv"), recording, csv}, QStringLiteral("none"));
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("torvane: ") + recording + ": line 3: "))
+        << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+
+    const Finished missing =
+        RunConsole({QStringLiteral("--export-csv"), dir.filePath(QStringLiteral("gone.trec")), csv},
+                   QStringLiteral("none"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("gone.trec"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
 }
 
 } // namespace

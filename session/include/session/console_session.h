@@ -24,6 +24,10 @@
 
 namespace torvane {
 
+// How Ingest treats a datagram's sender: checked against the required sender, or, for a
+// recording, the verdict the live session gave it then.
+enum class SenderVerdict { Check, Accepted, Ignored };
+
 class ConsoleSession : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +41,13 @@ public:
     // The one entry for received bytes, from a live link or a recording. Emits ChunkReceived,
     // then FrameDecoded for each frame the chunk completes. An empty chunk carries nothing and
     // is dropped. A UDP chunk whose sender the sender check refuses is reported as ignored and
-    // not decoded.
-    void Ingest(Link link, const QByteArray& bytes, TrafficTime time, const UdpSender& sender = {});
+    // not decoded; a recording passes the verdict it holds instead of the check.
+    void Ingest(Link link, const QByteArray& bytes, TrafficTime time, const UdpSender& sender = {},
+                SenderVerdict verdict = SenderVerdict::Check);
+
+    // A session fed from a recording has no links of its own: both links' health reads as
+    // opened at `time`, so it shows the recording's traffic as live links would.
+    void NoteLinksOpened(TrafficTime time);
 
     // Both decoders give up the frame under way, so the next channel letter starts a frame.
     // A new session's decoders start inside a frame (see TChannels).

@@ -1,5 +1,6 @@
-// The console program's command line: it opens the window unless asked for its help or its
-// version; anything else on the line is refused.
+// The console program's command line: it opens the window, replaying a recording if asked,
+// unless asked for its help, its version or a recording's frames as CSV; anything else on the
+// line is refused.
 #pragma once
 
 #include <QString>
@@ -8,10 +9,18 @@
 namespace torvane {
 
 struct ConsoleCommandLine {
-    enum class Outcome { Run, Help, Version, Error };
+    enum class Outcome { Run, Help, Version, ExportCsv, Error };
 
     Outcome outcome = Outcome::Run;
     QString text; // the help or version text, or what is wrong with the command line
+    // Run: the recording to replay once the window is open (none when empty), and how fast: a
+    // factor of the recorded pace, or as fast as possible.
+    QString replayFile;
+    double replaySpeed = 1.0;
+    bool replayAsFastAsPossible = false;
+    // ExportCsv: the recording, and the CSV file its frames go to.
+    QString recordingFile;
+    QString csvFile;
 };
 
 // Reads the arguments, the program name first, after QApplication has taken out the options

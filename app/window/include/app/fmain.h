@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app/ini_prop_storage.h"
+#include "app/recording_files.h"
 #include "channels/battery_warning.h"
 #include "channels/drive_mix.h"
 #include "links/link_result.h"
 #include "session/console_session.h"
+#include "session/session_replay.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -28,6 +30,8 @@ class DriveControl;
 class GamepadLink;
 class DriveKeyboard;
 class LinkHealthFields;
+class RecordControl;
+class ReplayBar;
 class TrafficLogFeed;
 
 class TFMain : public QMainWindow {
@@ -75,6 +79,10 @@ public:
     void SendChannelValue(char channel, std::int32_t value);
     void AppendTrafficLog(std::string_view text);
     void HandleFrame(char channel, std::int32_t value, std::int32_t marker);
+    // What the window shows of a received chunk and a decoded frame, from the live session or,
+    // while one runs, the replay's: the traffic log, the readouts and all else fed per frame.
+    void ShowChunk(const ReceivedChunk& chunk);
+    void ShowFrame(const DecodedFrame& frame);
     QString TargetAddress() const;
 
     double BatVoltageConvValue() const { return BatVoltageConv; }
@@ -83,6 +91,23 @@ public:
     // The session exists from FormCreate until FormDestroy.
     ConsoleSession& Session() { return *session_; }
     const ConsoleSession& Session() const { return *session_; }
+    // The session whose data the window shows: the replay's while one runs, else the live one.
+    // Commands always go to the live session.
+    const ConsoleSession& ShownSession() const;
+
+    // Recording and replay ("Debug" page). The chooser stands in for the file dialogs.
+    void SetFileChooser(FileChooser chooser);
+    RecordControl& Recording() { return *record_; }
+    void BReplayClick(QObject* sender);
+    // Replays the recording at `path` in place of the live data until it ends; a file that
+    // cannot be replayed is shown in the standard dialog.
+    bool StartReplay(const QString& path, ReplayPace pace = {});
+    // Ends the replay under way; the window shows live data again.
+    void EndReplay();
+    // The replay under way, or null.
+    SessionReplay* Replay() { return replay_.get(); }
+    ReplayBar& ReplayStatus() { return *replayBar_; }
+
     // Driving exists with the session.
     DriveControl& Drive() { return *drive_; }
     GamepadLink& Gamepad() { return *gamepad_; }
@@ -103,7 +128,9 @@ private:
     class ChunkScope;
     void ShowTelemetry();
     void ScheduleShowTelemetry();
-    void ChunkReceived(const ReceivedChunk& chunk);
+    void ShowReplaySent(const SentMessage& message);
+    void ReplayFinished(const std::optional<ReplayError>& error);
+    void ShowReplayPosition();
     void ConnectHandlers();
     void ConnectSession();
     void SaveSettingsOnce();
@@ -121,6 +148,11 @@ private:
     torvane::IniPropStorage IniPropStorage;
     std::unique_ptr<ConsoleSession> session_;
     std::unique_ptr<DriveControl> drive_;
+    std::unique_ptr<RecordControl> record_;
+    std::unique_ptr<SessionReplay> replay_;
+    ReplayBar* replayBar_ = nullptr; // the window's child
+    FileChooser fileChooser_;
+    bool logAtLineStart_ = true; // the traffic log's received text ends with a line break
     DriveKeyboard* driveKeyboard_ = nullptr; // the window's child
     GamepadLink* gamepad_ = nullptr;         // the window's child
     std::string thousandSeparator_;          // refused in real-number input

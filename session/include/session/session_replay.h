@@ -1,0 +1,121 @@
+// Plays a recording (docs/recording.md) back through a console session of its own: a fresh,
+// link-less ConsoleSession whose decoders take the recorded received chunks through Ingest,
+// at their recorded times, at the pace asked for. Datagrams the live sender check ignored stay
+// ignored. Sent messages are reported by Sent and never sent anywhere. Errors are values.
+#pragma once
+
+#include "channels/recording_format.h"
+#include "session/console_session.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace torvane {
+
+// How fast a replay runs: a factor of the recorded pace (1: as recorded), or as fast as the
+// console can take it, in batches, one per turn of the event loop.
+struct ReplayPace {
+    double factor = 1.0; // > 0; unused when asFastAsPossible
+    bool asFastAsPossible = false;
+    bool operator==(const ReplayPace&) const = default;
+};
+
+// What is wrong with a recording: the line (the header is line 1; 0 when the file could not be
+// read at all) and the reason.
+struct ReplayError {
+    std::size_t lineNumber = 0;
+    QString what;
+    bool operator==(const ReplayError&) const = default;
+};
+
+class SessionReplay : public QObject {
+    Q_OBJECT
+public:
+    // What one turn of the event loop handles at most, so the window stays responsive: this
+    // many records, or records for this long by the replay's clock, whichever comes first.
+    static constexpr std::size_t kBatchRecords = 16384;
+    static constexpr std::chrono::milliseconds kBatchTime{10};
+    // The longest a paced replay sleeps before it looks at its clock again.
+    static constexpr std::chrono::milliseconds kLongestWait{50};
+
+    explicit SessionReplay(QObject* parent = nullptr);
+    ~SessionReplay() override;
+    SessionReplay(const SessionReplay&) = delete;
+    SessionReplay& operator=(const SessionReplay&) = delete;
+
+    // Reads the recording at `path` into memory and checks its header; nothing is replayed yet.
+    std::optional<ReplayError> Open(const QString& path);
+    // The same for a recording held in `text`.
+    std::optional<ReplayError> OpenText(std::string text);
+
+    // The clock that paces the replay (steady time); tests pass their own.
+    void SetClock(std::function<TrafficTime()> clock);
+    void SetPace(ReplayPace pace) { pace_ = pace; }
+    ReplayPace Pace() const { return pace_; }
+
+    // Starts at the first record of the recording opened; a replay runs once, so false when
+    // nothing was opened or it ran already.
+    bool Start();
+    // Ends the replay where it is; Finished follows with no error.
+    void Stop();
+    // Handles the records that are due now, at most one batch; runs on the replay's timer,
+    // and tests with their own clock call it to move on at once.
+    void ProcessDue();
+
+    bool Running() const { return running_; }
+    // The session the recording goes through: its decoders, counters and health are the
+    // recording's. Its clock reads the replay's position.
+    ConsoleSession& Session() { return *session_; }
+    const ConsoleSession& Session() const { return *session_; }
+    // Time into the recording reached, and the recording's length (its last record's time).
+    std::chrono::microseconds Position() const { return position_; }
+    std::chrono::microseconds Length() const { return length_; }
+    // Records read so far.
+    std::uint64_t RecordsRead() const { return recordsRead_; }
+    QString Path() const { return path_; }
+
+    // Where a record's time puts it on the session's clock.
+    static TrafficTime SessionTime(std::chrono::microseconds sinceStart);
+
+signals:
+    // A sent message of the recording, with the link it went out on and its recorded time.
+    void Sent(const torvane::SentMessage& message);
+    // The replay reached its end, was stopped, or met a wrong line (`error`), where it ends.
+    void Finished(const std::optional<torvane::ReplayError>& error);
+
+private:
+    void ScheduleNext();
+    void Finish(std::optional<ReplayError> error);
+    std::chrono::microseconds DueUpTo() const;
+    void Handle(const RecordView& record);
+
+    std::unique_ptr<ConsoleSession> session_;
+    std::function<TrafficTime()> clock_;
+    ReplayPace pace_;
+    QString path_;
+    std::string text_;
+    std::unique_ptr<RecordingReader> reader_;
+    RecordView record_; // read last; its bytes are in bytes_
+    std::string bytes_;
+    bool recordWaiting_ = false; // record_ is read and not yet due
+    bool started_ = false;
+    // The last datagram sender's text and address, converted once for a stream from one robot.
+    std::string senderText_;
+    UdpSender sender_;
+    QTimer timer_;
+    TrafficTime startedAt_{};
+    std::chrono::microseconds position_{0};
+    std::chrono::microseconds length_{0};
+    std::uint64_t recordsRead_ = 0;
+    bool running_ = false;
+};
+
+} // namespace torvane

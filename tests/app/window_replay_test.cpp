@@ -1,0 +1,260 @@
+// Recording and replay in the window: the Record button with its status field and the reason a
+// recording stopped by itself; a replay shown in place of live data, which goes on being counted
+// and shows again at the end; the replay bar; and Stop by Escape going to the live robot while
+// a recording is being replayed.
+#include "window_fixture.h"
+
+#include "app/record_control.h"
+#include "app/replay_bar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace torvane::testing {
+namespace {
+
+constexpr const char* kHeader = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
+
+class ReplayWindowTest : public WindowTest {
+protected:
+    // Every file dialog answers with `answer`, and the proposal it was given is kept.
+    void AnswerFileDialogsWith(const QString& answer) {
+        window->SetFileChooser([this, answer](FileChoice choice, const QString& proposed) {
+            choices.push_back(choice);
+            proposals.push_back(proposed);
+            return answer;
+        });
+    }
+
+    QString WriteRecording(const QString& name, const QByteArray& records) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(kHeader) + records);
+        return path;
+    }
+
+    QByteArray ReadFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    std::vector<FileChoice> choices;
+    std::vector<QString> proposals;
+};
+
+TEST_F(ReplayWindowTest, RecordAsksForAFileShowsItsSizeAndStopsWhenClickedAgain) {
+    BuildAndShow();
+    const QString path = dir.filePath(QStringLiteral("run.trec"));
+    AnswerFileDialogsWith(path);
+    QLabel& field = window->Recording().StatusField();
+
+    Ui().BRecord->click();
+    ASSERT_TRUE(Ui().BRecord->isChecked());
+    ASSERT_EQ(choices, std::vector<FileChoice>{FileChoice::SaveRecording});
+    // A name with the start time, in the working folder before any recording.
+    EXPECT_EQ(QFileInfo(proposals[0]).absolutePath(), QDir::currentPath());
+    EXPECT_TRUE(QFileInfo(proposals[0])
+                    .fileName()
+                    .contains(QRegularExpression(QStringLiteral(
+                        "^torvane-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.trec$"))))
+        << proposals[0].toStdString();
+    EXPECT_TRUE(window->Recording().Recorder().Recording());
+    EXPECT_FALSE(field.isHidden());
+
+    SendToConsole("M000005DC\r\n");
+    ASSERT_TRUE(WaitUntil([&] {
+        return field.text() == RecordingStatusText(QStringLiteral("run.trec"),
+                                                   window->Recording().Recorder().BytesWritten()) &&
+               window->Recording().Recorder().BytesWritten() > std::strlen(kHeader);
+    })) << field.text().toStdString();
+
+    Ui().BRecord->click();
+    EXPECT_FALSE(window->Recording().Recorder().Recording());
+    EXPECT_TRUE(field.isHidden());
+    EXPECT_TRUE(ReadFile(path).contains(" rx udp 127.0.0.1:"));
+
+    // The next recording is proposed in the folder of the last one.
+    Ui().BRecord->click();
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(QFileInfo(proposals[1]).absolutePath(), QFileInfo(path).absolutePath());
+    Ui().BRecord->click();
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(ReplayWindowTest, ACancelledOrFailedStartLeavesRecordOff) {
+    BuildAndShow();
+    AnswerFileDialogsWith(QString());
+    Ui().BRecord->click();
+    EXPECT_FALSE(Ui().BRecord->isChecked());
+    EXPECT_TRUE(dialogs.texts.empty());
+
+    AnswerFileDialogsWith(dir.filePath(QStringLiteral("no/such/folder/run.trec")));
+    Ui().BRecord->click();
+    EXPECT_FALSE(Ui().BRecord->isChecked());
+    EXPECT_TRUE(window->Recording().StatusField().isHidden());
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_TRUE(dialogs.texts[0].contains(QStringLiteral("run.trec")))
+        << dialogs.texts[0].toStdString();
+}
+
+TEST_F(ReplayWindowTest, ARecordingStoppedByItselfIsShownAndTurnsRecordOff) {
+    BuildAndShow();
+    QTemporaryDir folder;
+    AnswerFileDialogsWith(folder.filePath(QStringLiteral("run.trec")));
+    Ui().BRecord->click();
+    ASSERT_TRUE(Ui().BRecord->isChecked());
+
+    ASSERT_TRUE(folder.remove());
+    ASSERT_TRUE(WaitUntil([&] { return !Ui().BRecord->isChecked(); }));
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_TRUE(dialogs.texts[0].contains(QStringLiteral("was removed")))
+        << dialogs.texts[0].toStdString();
+    EXPECT_TRUE(window->Recording().StatusField().isHidden());
+    // The console goes on.
+    SendToConsole("M00000007\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("7"); }));
+}
+
+// A minute-long recording, replayed as recorded: its first record shows, the next one is a
+// minute away.
+TEST_F(ReplayWindowTest, AReplayIsShownInPlaceOfLiveDataWhichShowsAgainAtItsEnd) {
+    BuildAndShow();
+    SendToConsole("M00000001\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("1"); }));
+    const QString path = WriteRecording(QStringLiteral("minute.trec"),
+                                        "0 rx udp 192.168.1.79:4210 M00000005\\r\\n\n"
+                                        "60000000 rx udp 192.168.1.79:4210 M00000006\\r\\n\n");
+    AnswerFileDialogsWith(path);
+    Ui().BReplay->click();
+    ASSERT_NE(window->Replay(), nullptr);
+    EXPECT_EQ(choices, std::vector<FileChoice>{FileChoice::OpenRecording});
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("5"); }));
+
+    ReplayBar& bar = window->ReplayStatus();
+    EXPECT_TRUE(bar.isVisible());
+    window->ShowHealth();
+    EXPECT_TRUE(bar.Label().text().startsWith(QStringLiteral("Replaying minute.trec: 0:00")))
+        << bar.Label().text().toStdString();
+    EXPECT_TRUE(bar.Label().text().endsWith(QStringLiteral(" / 1:00.0")))
+        << bar.Label().text().toStdString();
+    EXPECT_LT(bar.Progress().value(), 100);
+    EXPECT_EQ(&window->ShownSession(), &window->Replay()->Session());
+
+    // Live data is received and counted, not shown.
+    const std::uint64_t liveChunks = window->Session().Counters(Link::Udp).chunks;
+    SendToConsole("M00000002\r\n");
+    ASSERT_TRUE(WaitForDatagrams(liveChunks + 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Ui().EditM0Speed->text(), QStringLiteral("5"));
+    EXPECT_EQ(window->Session().Counters(Link::Udp).frames, 2u);
+
+    bar.EndButton().click();
+    EXPECT_EQ(window->Replay(), nullptr);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(&window->ShownSession(), &window->Session());
+    SendToConsole("M00000003\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("3"); }));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(ReplayWindowTest, EscapeDuringAReplayStopsTheLiveRobot) {
+    BuildAndShow();
+    const QString path =
+        WriteRecording(QStringLiteral("minute.trec"), "0 rx serial M00000005\\r\\n\n"
+                                                      "60000000 rx serial M00000006\\r\\n\n");
+    ASSERT_TRUE(window->StartReplay(path));
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("5"); }));
+    ASSERT_TRUE(window->ReplayStatus().isVisible());
+
+    window->ReplayStatus().EndButton().setFocus();
+    QTest::keyClick(&window->ReplayStatus().EndButton(), Qt::Key_Escape);
+    EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+    Ui().BStop->click();
+    EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
+    // Go too goes to the live robot, not into the replay.
+    Ui().BGo->click();
+    EXPECT_FALSE(robot.Next().data().isEmpty());
+    EXPECT_NE(window->Replay(), nullptr);
+}
+
+TEST_F(ReplayWindowTest, AMaxSpeedReplayShowsItsLastValuesItsTextAndWhatWasSent) {
+    BuildAndShow();
+    Ui().CBRawDebug->setChecked(true);
+    Ui().MemoDebug->clear();
+    const QString path = WriteRecording(
+        QStringLiteral("short.trec"), "0 rx serial V00000C6E\\r\\n\n"
+                                      "10 rx udp-ignored 192.168.1.40:5 M00000009\\r\\n\n"
+                                      "20 rx udp 192.168.1.79:4210 M000005DC\\r\\nN00000010\\r\\n\n"
+                                      "30 tx udp S00FF0000S01FF0000\n");
+    ASSERT_TRUE(window->StartReplay(path, ReplayPace{1.0, true}));
+    ASSERT_TRUE(WaitUntil([&] { return window->Replay() == nullptr; }));
+    EXPECT_EQ(Ui().EditBatVoltageRaw->text(), QStringLiteral("3182"));
+    EXPECT_EQ(Ui().EditM0Speed->text(), QStringLiteral("1500"));
+    EXPECT_EQ(Ui().EditM1Speed->text(), QStringLiteral("16"));
+    EXPECT_TRUE(LogBecomes(QStringLiteral("V00000C6E\nM000005DC\nN00000010\n"
+                                          "[replay] sent by UDP: S00FF0000S01FF0000\n")));
+    EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(ReplayWindowTest, AWrongLineEndsTheReplayInTheStandardDialog) {
+    BuildAndShow();
+    const QString path = WriteRecording(QStringLiteral("bad.trec"), "0 rx serial M00000005\\r\\n\n"
+                                                                    "10 rx sideways M00000006\n");
+    ASSERT_TRUE(window->StartReplay(path, ReplayPace{1.0, true}));
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.texts.empty(); }));
+    EXPECT_EQ(dialogs.Messages()[0],
+              QStringLiteral("Cannot replay %1: line 3: unknown link \"sideways\".")
+                  .arg(path)
+                  .toStdString());
+    EXPECT_EQ(window->Replay(), nullptr);
+    // The lines before it were replayed.
+    EXPECT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("5"); }));
+
+    EXPECT_FALSE(window->StartReplay(dir.filePath(QStringLiteral("gone.trec"))));
+    ASSERT_EQ(dialogs.texts.size(), 2u);
+    EXPECT_TRUE(dialogs.texts[1].contains(QStringLiteral("gone.trec")));
+}
+
+struct ReplayTimeRow {
+    const char* name;
+    std::int64_t micros;
+    const char* text;
+};
+
+class ReplayTimeTextTable : public ::testing::TestWithParam<ReplayTimeRow> {};
+
+TEST_P(ReplayTimeTextTable, ShowsMinutesSecondsAndTenths) {
+    EXPECT_EQ(ReplayTimeText(std::chrono::microseconds(GetParam().micros)).toStdString(),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ReplayTimeTextTable,
+                         ::testing::Values(ReplayTimeRow{"Zero", 0, "0:00.0"},
+                                           ReplayTimeRow{"TenthsCutNotRounded", 99'999, "0:00.0"},
+                                           ReplayTimeRow{"UnderAMinute", 59'950'000, "0:59.9"},
+                                           ReplayTimeRow{"Minutes", 65'200'000, "1:05.2"},
+                                           ReplayTimeRow{"HoursInFront", 3'902'300'000,
+                                                         "1:05:02.3"}),
+                         RowName());
+
+TEST(ReplayPermille, FollowsThePositionWithinTheLength) {
+    using std::chrono::microseconds;
+    EXPECT_EQ(ReplayPermille(microseconds(0), microseconds(2'000)), 0);
+    EXPECT_EQ(ReplayPermille(microseconds(500), microseconds(2'000)), 250);
+    EXPECT_EQ(ReplayPermille(microseconds(3'000), microseconds(2'000)), 1000);
+    // A recording of one instant is replayed whole at once.
+    EXPECT_EQ(ReplayPermille(microseconds(0), microseconds(0)), 1000);
+}
+
+} // namespace
+} // namespace torvane::testing

@@ -1,0 +1,49 @@
+// The frames of a recording as CSV rows: every link decoded apart, frames split across records
+// joined, ignored datagrams and sent messages left out, and a wrong line ending the rows.
+#include "channels/recording_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace torvane {
+namespace {
+
+constexpr std::string_view kHeader = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
+
+TEST(RecordingCsvTest, RowsPerFrameInTheOrderDecoded) {
+    const std::string recording = std::string(kHeader) +
+                                  "0 rx serial M000005DC\\r\\nN0000\n"
+                                  "1500 rx udp 127.0.0.1:4210 +V00000C6E\n"
+                                  "2000 tx udp S00FF0000S01FF0000\n"
+                                  "2500 rx udp-ignored 192.168.1.40:50123 V00000001\n"
+                                  "1234567 rx serial 05DD\\r\\nFFFFFFFF\\r\\n\n";
+    std::string csv;
+    EXPECT_EQ(AppendFramesCsv(recording, csv), std::nullopt);
+    EXPECT_EQ(csv, "time,link,channel,value,marker\n"
+                   "0.000000,serial,M,1500,0\n"
+                   "0.001500,udp,V,3182,1\n"
+                   "1.234567,serial,N,1501,0\n");
+}
+
+TEST(RecordingCsvTest, AWrongLineEndsTheRowsWithItsNumber) {
+    const std::string recording = std::string(kHeader) + "0 rx udp - M00000001\n"
+                                                         "x rx udp - M00000002\n"
+                                                         "20 rx udp - M00000003\n";
+    std::string csv;
+    const std::optional<RecordingReadError> error = AppendFramesCsv(recording, csv);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->lineNumber, 3u);
+    EXPECT_EQ(csv, "time,link,channel,value,marker\n0.000000,udp,M,1,0\n");
+}
+
+TEST(RecordingCsvTest, AWrongHeaderGivesNoRows) {
+    std::string csv;
+    const std::optional<RecordingReadError> error = AppendFramesCsv("hello\n", csv);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->lineNumber, 1u);
+    EXPECT_EQ(csv, kRecordingCsvHeader);
+}
+
+} // namespace
+} // namespace torvane
