@@ -9,6 +9,7 @@
 #include "app/link_health_fields.h"
 #include "app/readout_look.h"
 #include "app/serial_name_completion.h"
+#include "app/telemetry_plot.h"
 #include "app/traffic_log.h"
 #include "app/traffic_log_feed.h"
 #include "app/window_look.h"
@@ -118,6 +119,8 @@ void TFMain::ConnectHandlers() {
     connect(ui_->BConfigSet, &QPushButton::clicked, this,
             guard(&TFMain::BConfigSetClick, ui_->BConfigSet));
     connect(ui_->BAbout, &QPushButton::clicked, this, [this] { ShowAbout(this); });
+    connect(ui_->PlotTelemetry, &TelemetryPlot::SaveFailed, this,
+            [](const QString& text) { ShowStandardError(text); });
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
     connect(ui_->BStop, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BStop));
     // With "Auto" checked, a lost device is also reopened when it comes back.
@@ -161,9 +164,13 @@ void TFMain::ConnectSession() {
     connect(session_.get(), &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
         RunGuarded([&] {
             const ChunkScope scope(*this);
+            ui_->PlotTelemetry->AddFrame(frame);
             HandleFrame(frame.channel, frame.value, frame.marker);
         });
     });
+    // The plot's "now" is the time of the frames' clock.
+    ui_->PlotTelemetry->SetClock(
+        [this] { return session_ ? session_->Now() : TrafficClock::now(); });
     // A link that closes by itself must not leave its lamp green.
     connect(session_.get(), &ConsoleSession::SerialLost, this, [this](const QString& device) {
         ShowSerialState();
@@ -564,6 +571,8 @@ bool TFMain::BConfigSetClick(QObject*) {
         }
         *target = *value;
     }
+    ui_->PlotTelemetry->SetVoltageConversion(BatVoltageConv);
+    ui_->PlotTelemetry->SetBatteryThreshold(BatVoltageTresh);
     ApplyStaleTime();
     return true;
 }

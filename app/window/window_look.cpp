@@ -26,6 +26,8 @@ void SetUpAnchors(Ui::TFMain& controls) {
                 kDesignPageControl);
     new Anchors(controls.BAbout, Qt::TopEdge | Qt::RightEdge, controls.PageControl,
                 kDesignPageControl);
+    new Anchors(controls.PlotTelemetry, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+                controls.PageControl, kDesignPageControl);
 }
 
 } // namespace
