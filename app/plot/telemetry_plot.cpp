@@ -439,6 +439,10 @@ void TelemetryPlot::ShowCursor(QMouseEvent* event) {
     cursor_->setText(text);
 }
 
+QList<QWidget*> TelemetryPlot::TabOrder() const {
+    return {span_, pause_, clockTimeBox_, saveImage_, exportCsv_};
+}
+
 QString TelemetryPlot::CursorText() const {
     return cursor_->text();
 }

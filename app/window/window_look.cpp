@@ -2,6 +2,7 @@
 
 #include "app/anchors.h"
 #include "app/app_icon.h"
+#include "app/telemetry_plot.h"
 #include "ui_fmain.h"
 
 #include <QCheckBox>
@@ -30,6 +31,16 @@ void SetUpAnchors(Ui::TFMain& controls) {
                 controls.PageControl, kDesignPageControl);
 }
 
+// The plot's controls come after the Data page's own, before the fields above the pages.
+void SetUpPlotTabOrder(Ui::TFMain& controls) {
+    QWidget* previous = controls.EditM1SetAcc;
+    for (QWidget* next : controls.PlotTelemetry->TabOrder()) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    QWidget::setTabOrder(previous, controls.CBAutoOpen);
+}
+
 } // namespace
 
 void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
@@ -48,6 +59,7 @@ void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
         box->adjustSize();
     window.setWindowIcon(AppIcon());
     SetUpAnchors(controls);
+    SetUpPlotTabOrder(controls);
 }
 
 } // namespace torvane

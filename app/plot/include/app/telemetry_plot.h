@@ -79,6 +79,8 @@ public:
     QCPGraph* Graph(char channel) const;
     std::uint64_t Redraws() const { return redraws_; }
     QString CursorText() const;
+    // The panel's controls in their tab order, for the window to place in its own.
+    QList<QWidget*> TabOrder() const;
 
 signals:
     void SaveFailed(const QString& text);
