@@ -135,6 +135,7 @@ void TelemetryPlot::BuildControls() {
     plot_->yAxis2->setVisible(true);
     plot_->yAxis2->setLabel(tr("speed"));
     plot_->xAxis->setRange(-static_cast<double>(viewSpan_) / kMicrosPerSecond, 0);
+    ApplyTimeAxis();
     // The legend goes in a row of its own below the axes, so many channels do not cover
     // the lines.
     auto* legendRow = new QCPLayoutGrid;
@@ -383,10 +384,11 @@ void TelemetryPlot::Redraw() {
     }
     const bool line = thresholdVolts_ > 0;
     threshold_->setVisible(line);
+    // The volts axis follows the battery, so its trend stays readable; the line shows when the
+    // battery comes near it.
     if (line) {
         threshold_->point1->setCoords(KeyOf(from), thresholdVolts_);
         threshold_->point2->setCoords(KeyOf(viewEnd_), thresholdVolts_);
-        Include(volts, anyVolts, thresholdVolts_);
     }
     plot_->yAxis->setRange(Padded(volts, anyVolts));
     plot_->yAxis2->setRange(Padded(speeds, anySpeeds));

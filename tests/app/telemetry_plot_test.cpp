@@ -182,6 +182,8 @@ TEST_F(TelemetryPlotTest, SpanSetsTheTimeAxis) {
 
 TEST_F(TelemetryPlotTest, ThresholdIsADashedLineOnTheVoltsAxis) {
     Feed('V', 1200);
+    now += 1s;
+    Feed('V', 1240);
     plot.SetBatteryThreshold(11.0);
     plot.Redraw();
     auto* line = qobject_cast<QCPItemStraightLine*>(plot.Plot().item(0));
@@ -190,9 +192,9 @@ TEST_F(TelemetryPlotTest, ThresholdIsADashedLineOnTheVoltsAxis) {
     EXPECT_EQ(line->pen().style(), Qt::DashLine);
     EXPECT_DOUBLE_EQ(line->point1->value(), 11.0);
     EXPECT_EQ(line->point1->valueAxis(), plot.Plot().yAxis);
-    // The volts axis holds both the battery and the line.
-    EXPECT_TRUE(plot.Plot().yAxis->range().contains(11.0));
+    // The volts axis follows the battery, not the line.
     EXPECT_TRUE(plot.Plot().yAxis->range().contains(12.0));
+    EXPECT_FALSE(plot.Plot().yAxis->range().contains(11.0));
 
     plot.SetBatteryThreshold(0);
     plot.Redraw();
