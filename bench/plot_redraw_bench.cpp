@@ -68,10 +68,12 @@ int main(int argc, char* argv[]) {
     for (std::int64_t i = 0; i < kSamples; ++i) {
         now = start + std::chrono::milliseconds(i);
         // Battery draining with noise, motors ramping up and down.
-        const auto step = static_cast<std::int32_t>(i);
-        plot.AddFrame({torvane::Link::Udp, 'V', 3200 - step / 3600 + (step * 7919) % 13, 0, now});
-        plot.AddFrame({torvane::Link::Udp, 'M', (step / 100) % 3000 - 1500, 0, now});
-        plot.AddFrame({torvane::Link::Serial, 'N', 1500 - (step / 70) % 3000, 0, now});
+        const auto battery = static_cast<std::int32_t>(3200 - i / 3600 + (i * 7919) % 13);
+        const auto motor0 = static_cast<std::int32_t>((i / 100) % 3000 - 1500);
+        const auto motor1 = static_cast<std::int32_t>(1500 - (i / 70) % 3000);
+        plot.AddFrame({torvane::Link::Udp, 'V', battery, 0, now});
+        plot.AddFrame({torvane::Link::Udp, 'M', motor0, 0, now});
+        plot.AddFrame({torvane::Link::Serial, 'N', motor1, 0, now});
     }
     const double residentAfter = ResidentMegabytes();
     const double historyMb = static_cast<double>(plot.History().Bytes()) / 1e6;
@@ -79,13 +81,16 @@ int main(int argc, char* argv[]) {
 
     std::vector<double> redraws;
     std::vector<double> replots;
+    std::vector<double> thinnings;
     for (int run = 0; run < kRuns; ++run) {
         // A new frame moves the window on by a millisecond, as live data does.
         now += 1ms;
         auto begin = Clock::now();
         plot.Redraw();
+        const auto handedOver = Clock::now();
         QCoreApplication::processEvents();
         redraws.push_back(Milliseconds(Clock::now() - begin));
+        thinnings.push_back(Milliseconds(handedOver - begin));
 
         begin = Clock::now();
         plot.Plot().replot(QCustomPlot::rpImmediateRefresh);
@@ -93,6 +98,7 @@ int main(int argc, char* argv[]) {
     }
     const auto redraw = torvane::bench::Summarize(redraws);
     const auto replot = torvane::bench::Summarize(replots);
+    const auto thinning = torvane::bench::Summarize(thinnings);
     std::size_t points = 0;
     for (const char channel : {'V', 'M', 'N'})
         points += static_cast<std::size_t>(plot.Graph(channel)->data()->size());
@@ -102,6 +108,9 @@ int main(int argc, char* argv[]) {
     std::printf("%-28s %9s %9s %9s %9s\n", "", "median ms", "p99 ms", "max ms", "vs replot");
     std::printf("%-28s %9.2f %9.2f %9.2f %9.2f\n", "redraw (thin + replot)", redraw.median,
                 redraw.p99, redraw.max, replot.median > 0 ? redraw.median / replot.median : 0.0);
+    std::printf("%-28s %9.2f %9.2f %9.2f %9.2f\n", "  of which thin + hand over", thinning.median,
+                thinning.p99, thinning.max,
+                replot.median > 0 ? thinning.median / replot.median : 0.0);
     std::printf("%-28s %9.2f %9.2f %9.2f %9.2f\n", "replot of the same points", replot.median,
                 replot.p99, replot.max, 1.0);
     std::printf("points handed to QCustomPlot: %zu (for %lld samples)\n", points,

@@ -17,6 +17,17 @@ SampleSeries::SampleSeries(std::size_t capacity)
                 kBlockSamples),
       maxBlocks_(capacity_ / kBlockSamples + 1) {}
 
+void SampleSeries::Widen(Run& run, bool first, std::int32_t value, std::uint16_t at) {
+    if (first || value < run.min) {
+        run.min = value;
+        run.minAt = at;
+    }
+    if (first || value > run.max) {
+        run.max = value;
+        run.maxAt = at;
+    }
+}
+
 void SampleSeries::Add(HistoryMicros time, std::int32_t value) {
     if (size_ > 0 && time < last_)
         time = last_;
@@ -26,10 +37,15 @@ void SampleSeries::Add(HistoryMicros time, std::int32_t value) {
                       time - block->base <= std::numeric_limits<std::uint32_t>::max();
     if (!fits) {
         const std::uint64_t start = block ? block->start + block->count : 0;
+        if (block && block->count < kBlockSamples) {
+            block->endedEarly = true;
+            ++endedEarly_;
+        }
         while (!blocks_.empty() &&
                (blocks_.size() == maxBlocks_ || size_ - blocks_.front()->count >= capacity_)) {
             size_ -= blocks_.front()->count;
             dropped_ += blocks_.front()->count;
+            endedEarly_ -= blocks_.front()->endedEarly ? 1 : 0;
             blocks_.pop_front();
         }
         blocks_.push_back(std::make_unique<Block>());
@@ -40,21 +56,18 @@ void SampleSeries::Add(HistoryMicros time, std::int32_t value) {
     const std::size_t local = block->count;
     block->offsets[local] = static_cast<std::uint32_t>(time - block->base);
     block->values[local] = value;
-    Run& run = block->runs[local / kRunSamples];
-    const auto inRun = static_cast<std::uint8_t>(local % kRunSamples);
-    if (inRun == 0 || value < run.min) {
-        run.min = value;
-        run.minAt = inRun;
-    }
-    if (inRun == 0 || value > run.max) {
-        run.max = value;
-        run.maxAt = inRun;
-    }
+    block->last = time;
+    const auto at = static_cast<std::uint16_t>(local);
+    Widen(block->fine[local / kFineRun], local % kFineRun == 0, value, at);
+    Widen(block->coarse[local / kCoarseRun], local % kCoarseRun == 0, value, at);
     ++block->count;
     ++size_;
 }
 
 SampleSeries::Place SampleSeries::Locate(std::size_t index) const {
+    // Whole blocks leave, so with every kept block full but the last the place is plain.
+    if (endedEarly_ == 0)
+        return {index / kBlockSamples, index % kBlockSamples};
     const std::uint64_t wanted = dropped_ + index;
     // The last block starting at or before the wanted sample.
     const auto after = std::partition_point(
@@ -98,6 +111,48 @@ std::size_t SampleSeries::LowerBound(HistoryMicros time) const {
                     static_cast<std::size_t>(local - offsets)});
 }
 
+SampleSeries::Place SampleSeries::LowerBoundFrom(Place from, HistoryMicros time) const {
+    // Column edges come in order and a column spans few blocks: walk the blocks from `from`,
+    // then search within the one that holds the edge.
+    std::size_t blockIndex = from.block;
+    while (blockIndex < blocks_.size() && blocks_[blockIndex]->last < time)
+        ++blockIndex;
+    if (blockIndex == blocks_.size())
+        return {blockIndex, 0};
+    const Block& block = *blocks_[blockIndex];
+    std::size_t low = blockIndex == from.block ? from.local : 0;
+    std::size_t high = block.count - 1; // its time is at or after `time`
+    const auto target = time - block.base;
+    if (target <= 0 || block.offsets[low] >= target)
+        return {blockIndex, low};
+    // Samples come at a fairly steady rate: guess by the times, then close in from the guess,
+    // so the search touches a few places of the block instead of a dozen.
+    const auto lowTime = static_cast<double>(block.offsets[low]);
+    const auto span = static_cast<double>(block.offsets[high]) - lowTime;
+    auto guess = low + static_cast<std::size_t>(static_cast<double>(high - low) *
+                                                (static_cast<double>(target) - lowTime) / span);
+    guess = std::clamp(guess, low + 1, high);
+    // Invariant: offsets[low] < target <= offsets[high].
+    for (std::size_t step = 1;; step *= 2) {
+        if (block.offsets[guess] >= target) {
+            high = guess;
+            if (guess - low <= step)
+                break;
+            guess -= step;
+        } else {
+            low = guess;
+            if (high - guess <= step)
+                break;
+            guess += step;
+        }
+    }
+    const auto offsets = block.offsets.begin();
+    const auto found = std::partition_point(
+        offsets + static_cast<std::ptrdiff_t>(low) + 1, offsets + static_cast<std::ptrdiff_t>(high),
+        [&](std::uint32_t at) { return static_cast<HistoryMicros>(at) < target; });
+    return {blockIndex, static_cast<std::size_t>(found - offsets)};
+}
+
 std::optional<HistorySample> SampleSeries::LastAtOrBefore(HistoryMicros time) const {
     const std::size_t after = LowerBound(time);
     if (after < size_ && At(after).time == time)
@@ -111,47 +166,54 @@ std::size_t SampleSeries::Bytes() const {
     return sizeof(*this) + blocks_.size() * (sizeof(Block) + sizeof(std::unique_ptr<Block>));
 }
 
-SampleSeries::Extremes SampleSeries::ExtremesIn(std::size_t begin, std::size_t end) const {
+SampleSeries::Extremes SampleSeries::ExtremesIn(Place place, std::size_t count) const {
     Extremes found;
     bool any = false;
-    const auto note = [&](std::int32_t value, std::size_t index) {
-        if (!any || value < found.min) {
-            found.min = value;
-            found.minAt = index;
+    const auto note = [&](std::int32_t min, std::size_t minAt, std::int32_t max,
+                          std::size_t maxAt) {
+        if (!any || min < found.min) {
+            found.min = min;
+            found.minAt = minAt;
         }
-        if (!any || value > found.max) {
-            found.max = value;
-            found.maxAt = index;
+        if (!any || max > found.max) {
+            found.max = max;
+            found.maxAt = maxAt;
         }
         any = true;
     };
-    Place place = Locate(begin);
-    std::size_t left = end - begin;
+    std::size_t left = count;
     while (left > 0) {
         const Block& block = *blocks_[place.block];
         const std::size_t blockIndex = IndexOf({place.block, 0});
-        std::size_t local = place.local;
+        const std::size_t local = place.local;
         const std::size_t stop = std::min<std::size_t>(block.count, local + left);
         left -= stop - local;
-        while (local < stop) {
-            if (local % kRunSamples == 0 && local + kRunSamples <= stop) {
-                const Run& run = block.runs[local / kRunSamples];
-                // The run's smallest and largest, each at its own place.
-                const std::size_t runIndex = blockIndex + local;
-                if (!any || run.min < found.min) {
-                    found.min = run.min;
-                    found.minAt = runIndex + run.minAt;
-                }
-                if (!any || run.max > found.max) {
-                    found.max = run.max;
-                    found.maxAt = runIndex + run.maxAt;
-                }
-                any = true;
-                local += kRunSamples;
-            } else {
-                note(block.values[local], blockIndex + local);
-                ++local;
+        // Single samples up to the first whole run, whole runs from their extremes, then the
+        // samples after the last whole run; coarse runs where they fit, fine ones around them.
+        const auto fineScan = [&](std::size_t begin, std::size_t end) {
+            const std::size_t runsBegin =
+                std::min(end, (begin + kFineRun - 1) / kFineRun * kFineRun);
+            const std::size_t runsEnd = std::max(runsBegin, end / kFineRun * kFineRun);
+            for (std::size_t at = begin; at < runsBegin; ++at)
+                note(block.values[at], blockIndex + at, block.values[at], blockIndex + at);
+            for (std::size_t at = runsBegin; at < runsEnd; at += kFineRun) {
+                const Run& run = block.fine[at / kFineRun];
+                note(run.min, blockIndex + run.minAt, run.max, blockIndex + run.maxAt);
             }
+            for (std::size_t at = runsEnd; at < end; ++at)
+                note(block.values[at], blockIndex + at, block.values[at], blockIndex + at);
+        };
+        const std::size_t coarseBegin = (local + kCoarseRun - 1) / kCoarseRun * kCoarseRun;
+        const std::size_t coarseEnd = stop / kCoarseRun * kCoarseRun;
+        if (coarseBegin < coarseEnd) {
+            fineScan(local, coarseBegin);
+            for (std::size_t at = coarseBegin; at < coarseEnd; at += kCoarseRun) {
+                const Run& run = block.coarse[at / kCoarseRun];
+                note(run.min, blockIndex + run.minAt, run.max, blockIndex + run.maxAt);
+            }
+            fineScan(coarseEnd, stop);
+        } else {
+            fineScan(local, stop);
         }
         place = {place.block + 1, 0};
     }
@@ -176,15 +238,17 @@ std::vector<HistorySample> SampleSeries::Thinned(HistoryMicros from, HistoryMicr
         out.reserve(kPointsPerColumn * columnCount + 2);
         const double width = static_cast<double>(to - from) / static_cast<double>(columns);
         std::size_t columnBegin = begin;
+        Place place = Locate(begin);
         for (std::size_t column = 0; column < columnCount; ++column) {
             const HistoryMicros columnEnd =
                 column + 1 == columnCount
                     ? to
                     : from + static_cast<HistoryMicros>(width * static_cast<double>(column + 1));
-            const std::size_t next = std::max(columnBegin, LowerBound(columnEnd));
+            const Place nextPlace = LowerBoundFrom(place, columnEnd);
+            const std::size_t next = std::max(columnBegin, IndexOf(nextPlace));
             if (next == columnBegin)
                 continue;
-            const Extremes extremes = ExtremesIn(columnBegin, next);
+            const Extremes extremes = ExtremesIn(place, next - columnBegin);
             std::array<std::size_t, kPointsPerColumn> picks = {columnBegin, extremes.minAt,
                                                                extremes.maxAt, next - 1};
             std::sort(picks.begin(), picks.end());
@@ -192,6 +256,7 @@ std::vector<HistorySample> SampleSeries::Thinned(HistoryMicros from, HistoryMicr
             for (auto pick = picks.begin(); pick != last; ++pick)
                 out.push_back(At(*pick));
             columnBegin = next;
+            place = nextPlace;
         }
     }
     if (end < size_)

@@ -188,7 +188,8 @@ void TelemetryPlot::AddSeries(char channel) {
     Series series;
     const bool battery = channel == 'V';
     series.graph = plot_->addGraph(plot_->xAxis, battery ? plot_->yAxis : plot_->yAxis2);
-    series.graph->setPen(QPen(ColorOf(channel), battery ? 2 : 1));
+    // Thin pens: a wider one goes through Qt's stroker, several times slower to draw.
+    series.graph->setPen(QPen(ColorOf(channel), 1));
     series.graph->setAdaptiveSampling(false); // the points are thinned already
     series.shown = kMainChannels.contains(QLatin1Char(channel));
     series.graph->setVisible(series.shown);

@@ -24,14 +24,15 @@ struct HistorySample {
 
 // One channel's samples in time order. Stored in blocks of kBlockSamples: each block keeps its
 // first time in full and every sample as a 32-bit offset from it plus its 32-bit value (8 bytes
-// a sample), and the minimum and maximum of each run of kRunSamples, so thinning a long window
-// reads the runs rather than the samples. A block also ends early when the next offset would
-// not fit in 32 bits (71 minutes). A sample older than the last is kept at the last time, so
-// the series stays ordered.
+// a sample), and the minimum and maximum of each run of kFineRun and of kCoarseRun samples (under
+// a byte a sample), so thinning a long window reads the runs rather than the samples. A block also
+// ends early when the next offset would not fit in 32 bits (71 minutes). A sample older than the
+// last is kept at the last time, so the series stays ordered.
 class SampleSeries {
 public:
     static constexpr std::size_t kBlockSamples = 4096;
-    static constexpr std::size_t kRunSamples = 64;
+    static constexpr std::size_t kFineRun = 16;
+    static constexpr std::size_t kCoarseRun = 256;
 
     // Keeps the last `capacity` samples (rounded up to whole blocks) and at most one block
     // more; the oldest block leaves when a new one is needed beyond that. Blocks ended early
@@ -67,16 +68,19 @@ private:
     struct Run {
         std::int32_t min = 0;
         std::int32_t max = 0;
-        std::uint8_t minAt = 0; // within the run
-        std::uint8_t maxAt = 0;
+        std::uint16_t minAt = 0; // within the block
+        std::uint16_t maxAt = 0;
     };
     struct Block {
         HistoryMicros base = 0;
+        HistoryMicros last = 0;  // the time of the last sample
         std::uint64_t start = 0; // the number of samples added before this block's first
         std::uint32_t count = 0;
         std::array<std::uint32_t, kBlockSamples> offsets;
         std::array<std::int32_t, kBlockSamples> values;
-        std::array<Run, kBlockSamples / kRunSamples> runs;
+        bool endedEarly = false;
+        std::array<Run, kBlockSamples / kFineRun> fine;
+        std::array<Run, kBlockSamples / kCoarseRun> coarse;
     };
     struct Extremes {
         std::size_t minAt = 0;
@@ -88,7 +92,11 @@ private:
         std::size_t block = 0;
         std::size_t local = 0;
     };
-    Extremes ExtremesIn(std::size_t begin, std::size_t end) const;
+    static void Widen(Run& run, bool first, std::int32_t value, std::uint16_t at);
+    // The extremes of `count` samples from `place` on.
+    Extremes ExtremesIn(Place place, std::size_t count) const;
+    // The first sample at or after `time`, searched from `from` on.
+    Place LowerBoundFrom(Place from, HistoryMicros time) const;
     Place Locate(std::size_t index) const;
     std::size_t IndexOf(Place place) const;
 
@@ -96,6 +104,7 @@ private:
     std::size_t maxBlocks_;
     std::deque<std::unique_ptr<Block>> blocks_;
     std::size_t size_ = 0;
+    std::size_t endedEarly_ = 0; // kept blocks that ended before they were full
     std::uint64_t dropped_ = 0;
     HistoryMicros last_ = 0;
 };
