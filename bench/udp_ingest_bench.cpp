@@ -6,6 +6,10 @@
 // frame ending in CR LF, one log line per datagram. "Raw Debug" off runs twice as well: as it
 // is, and recording the session into a file, to tell what recording costs.
 //
+// "Plot showing" runs the window as it is, the Data page's plot visible and drawn as frames
+// come; every other window variant hides the plot, so it is the reference for what drawing
+// costs.
+//
 // Applied frames are the window's count of frames handled, taken whenever a readout changes (the
 // window sets its readouts once for the datagrams handled together). Lost = sent - applied, where
 // a datagram not applied by the end of the trial counts as lost. A 10 ms timer in
@@ -100,8 +104,10 @@ private:
 // The console window; when a readout changes, the frames handled so far have been applied.
 class WindowReceiver {
 public:
-    WindowReceiver(bool rawDebug, bool recording) {
+    WindowReceiver(bool rawDebug, bool recording, bool plot) {
         window_.Controls().CBRawDebug->setChecked(rawDebug);
+        window_.Controls().PageControl->setCurrentWidget(window_.Controls().TabData);
+        window_.Controls().PlotTelemetry->setVisible(plot);
         if (recording)
             recording_ =
                 std::make_unique<torvane::bench::BenchRecording>(window_.Window().Session());
@@ -193,12 +199,14 @@ struct WindowVariant {
     bool rawDebug;
     LineEnd lineEnd;
     bool recording;
+    bool plot;
 };
-constexpr std::array<WindowVariant, 4> kWindowVariants = {{
-    {"window, Raw Debug off", false, LineEnd::None, false},
-    {"window, recording", false, LineEnd::None, true},
-    {"window, Raw Debug on", true, LineEnd::None, false},
-    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false},
+constexpr std::array<WindowVariant, 5> kWindowVariants = {{
+    {"window, Raw Debug off", false, LineEnd::None, false, false},
+    {"window, plot showing", false, LineEnd::None, false, true},
+    {"window, recording", false, LineEnd::None, true, false},
+    {"window, Raw Debug on", true, LineEnd::None, false, false},
+    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false, false},
 }};
 
 void PrintRow(const char* receiver, double offered, const TrialResult& r, double bareRate) {
@@ -231,6 +239,9 @@ int main(int argc, char* argv[]) {
     std::array<double, kOfferedRatesPerSecond.size()> recordingRatio{};
     double recordingLatenessMs = 0;
     std::uint64_t recordedBytes = 0;
+    // The plot showing against hidden, per offered rate.
+    std::array<double, kOfferedRatesPerSecond.size()> plotRatio{};
+    double plotLatenessMs = 0;
     for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
         const double rate = kOfferedRatesPerSecond[r];
         TrialResult bare;
@@ -241,14 +252,18 @@ int main(int argc, char* argv[]) {
         }
         PrintRow("bare QUdpSocket", rate, bare, bare.appliedPerSecond);
         double offRate = 0;
-        for (const auto& [name, rawDebug, lineEnd, recording] : kWindowVariants) {
-            WindowReceiver receiver(rawDebug, recording);
+        for (const auto& [name, rawDebug, lineEnd, recording, plot] : kWindowVariants) {
+            WindowReceiver receiver(rawDebug, recording, plot);
             const TrialResult result = RunTrial(receiver, rate, lineEnd);
             windowBuffer = result.bufferBytes;
             errors += receiver.Errors();
             PrintRow(name, rate, result, bare.appliedPerSecond);
-            if (!rawDebug && !recording)
+            if (!rawDebug && !recording && !plot)
                 offRate = result.appliedPerSecond;
+            if (plot) {
+                plotRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
+                plotLatenessMs = std::max(plotLatenessMs, result.maxLatenessMs);
+            }
             if (recording) {
                 recordingRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
                 recordingLatenessMs = std::max(recordingLatenessMs, result.maxLatenessMs);
@@ -269,6 +284,14 @@ int main(int argc, char* argv[]) {
         else
             std::printf(" max %.2f", recordingRatio[r]);
     }
+    std::printf("\nplot showing against plot hidden, applied/s:");
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        if (kOfferedRatesPerSecond[r] > 0)
+            std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], plotRatio[r]);
+        else
+            std::printf(" max %.2f", plotRatio[r]);
+    }
+    std::printf("\nplot showing: worst timer lateness %.1f ms", plotLatenessMs);
     std::printf("\nrecording: worst timer lateness %.1f ms; %llu bytes recorded in all\n",
                 recordingLatenessMs, static_cast<unsigned long long>(recordedBytes));
     std::printf(

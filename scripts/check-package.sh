@@ -39,7 +39,7 @@ echo "package: $deb"
 [ "$(dpkg-deb -f "$deb" Package)" = torvane ] || fail "the package is not named torvane"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 libc6; do
+for library in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 libqcustomplot2.1-qt6 libc6; do
     grep -qE "(^|, )$library( |,|\$)" <<<"$depends" || fail "Depends lacks $library: '$depends'"
 done
 echo "depends: $depends"

@@ -29,14 +29,16 @@ printf '[Main]\r\nCBAutoOpen_Checked=1\r\nEditSerialName_Text=%s\r\nEditUDPIP_Te
 robot_pid=$!
 sleep 1
 # Drive both motors toward 1500, as "Go" would, from the console's own port: the robot
-# answers where commands come from, so its telemetry keeps coming to the console.
+# answers where commands come from, so its telemetry keeps coming to the console. A gentle
+# acceleration (10: 15 s to full speed) lets the "Data" page's plot show the motors ramping
+# up and the battery sagging under the load.
 python3 -c 'import socket, sys
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(("127.0.0.1", int(sys.argv[1])))
-s.sendto(b"S006405DCS016405DC", ("127.0.0.1", int(sys.argv[2])))' "$console_port" "$robot_port"
+s.sendto(b"S000A05DCS010A05DC", ("127.0.0.1", int(sys.argv[2])))' "$console_port" "$robot_port"
 (cd "$work" && DISPLAY="$display" "$build/app/torvane") &
 console_pid=$!
-sleep 3
+sleep 20
 
 xwd -root -display "$display" | convert xwd:- -crop 729x510+0+0 +repage "$root/docs/screenshot.png"
 echo "wrote docs/screenshot.png"

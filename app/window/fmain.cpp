@@ -10,7 +10,9 @@
 #include "app/readout_look.h"
 #include "app/record_control.h"
 #include "app/replay_bar.h"
+#include "app/replay_plot.h"
 #include "app/serial_name_completion.h"
+#include "app/telemetry_plot.h"
 #include "app/traffic_log.h"
 #include "app/traffic_log_feed.h"
 #include "app/window_look.h"
@@ -133,6 +135,8 @@ void TFMain::ConnectHandlers() {
     connect(ui_->BReplay, &QPushButton::clicked, this, guard(&TFMain::BReplayClick, ui_->BReplay));
     connect(&replayBar_->EndButton(), &QPushButton::clicked, this,
             [this] { RunGuarded([this] { EndReplay(); }); });
+    connect(ui_->PlotTelemetry, &TelemetryPlot::SaveFailed, this,
+            [](const QString& text) { ShowStandardError(text); });
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
     connect(ui_->BStop, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BStop));
     // With "Auto" checked, a lost device is also reopened when it comes back.
@@ -181,10 +185,18 @@ void TFMain::ConnectSession() {
                 if (!replay_)
                     RunGuarded([&] { ShowChunk(chunk); });
             });
+    // During a replay live frames still go to the live plot's history, out of sight, so it is
+    // whole when the replay ends.
     connect(session_.get(), &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
-        if (!replay_)
-            RunGuarded([&] { ShowFrame(frame); });
+        RunGuarded([&] {
+            if (replay_)
+                ui_->PlotTelemetry->AddFrame(frame);
+            else
+                ShowFrame(frame);
+        });
     });
+    ui_->PlotTelemetry->SetClock(
+        [this] { return session_ ? session_->Now() : TrafficClock::now(); });
     // A link that closes by itself must not leave its lamp green.
     connect(session_.get(), &ConsoleSession::SerialLost, this, [this](const QString& device) {
         ShowSerialState();
@@ -371,6 +383,7 @@ void TFMain::ShowChunk(const ReceivedChunk& chunk) {
 
 void TFMain::ShowFrame(const DecodedFrame& frame) {
     const ChunkScope scope(*this);
+    ShownPlot().AddFrame(frame);
     HandleFrame(frame.channel, frame.value, frame.marker);
 }
 
@@ -483,6 +496,10 @@ const ConsoleSession& TFMain::ShownSession() const {
     return replay_ ? replay_->Session() : *session_;
 }
 
+TelemetryPlot& TFMain::ShownPlot() {
+    return replayPlot_ ? replayPlot_->Plot() : *ui_->PlotTelemetry;
+}
+
 void TFMain::SetFileChooser(FileChooser chooser) {
     fileChooser_ = std::move(chooser);
 }
@@ -517,6 +534,11 @@ bool TFMain::StartReplay(const QString& path, ReplayPace pace) {
                 RunGuarded([&] { ReplayFinished(error); });
             });
     replay_ = std::move(replay);
+    replayPlot_ = std::make_unique<ReplayPlot>(*ui_->PlotTelemetry, *ui_->PageControl, [this] {
+        return replay_ ? replay_->Session().Now() : TrafficClock::now();
+    });
+    connect(&replayPlot_->Plot(), &TelemetryPlot::SaveFailed, this,
+            [](const QString& text) { ShowStandardError(text); });
     replayBar_->show();
     ShowReplayPosition();
     replay_->Start();
@@ -532,6 +554,7 @@ void TFMain::EndReplay() {
     disconnect(&replay->Session(), nullptr, this, nullptr);
     replay->Stop();
     replay->deleteLater();
+    replayPlot_.reset();
     // The replay's last readouts are on the screen before live data takes over.
     if (chunkDepth_ == 0)
         ShowTelemetry();
@@ -687,6 +710,10 @@ bool TFMain::BConfigSetClick(QObject*) {
             return false;
         }
         *target = *value;
+    }
+    for (TelemetryPlot* plot : {ui_->PlotTelemetry, &ShownPlot()}) {
+        plot->SetVoltageConversion(BatVoltageConv);
+        plot->SetBatteryThreshold(BatVoltageTresh);
     }
     ApplyStaleTime();
     return true;

@@ -2,6 +2,7 @@
 
 #include "app/anchors.h"
 #include "app/app_icon.h"
+#include "app/telemetry_plot.h"
 #include "ui_fmain.h"
 
 #include <QCheckBox>
@@ -26,6 +27,18 @@ void SetUpAnchors(Ui::TFMain& controls) {
                 kDesignPageControl);
     new Anchors(controls.BAbout, Qt::TopEdge | Qt::RightEdge, controls.PageControl,
                 kDesignPageControl);
+    new Anchors(controls.PlotTelemetry, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
+                controls.PageControl, kDesignPageControl);
+}
+
+// The plot's controls come after the Data page's own, before the fields above the pages.
+void SetUpPlotTabOrder(Ui::TFMain& controls) {
+    QWidget* previous = controls.EditM1SetAcc;
+    for (QWidget* next : controls.PlotTelemetry->TabOrder()) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    QWidget::setTabOrder(previous, controls.CBAutoOpen);
 }
 
 } // namespace
@@ -46,6 +59,7 @@ void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
         box->adjustSize();
     window.setWindowIcon(AppIcon());
     SetUpAnchors(controls);
+    SetUpPlotTabOrder(controls);
 }
 
 } // namespace torvane

@@ -62,9 +62,9 @@ struct RecordingLineCase {
     QString replayFile;
     double replaySpeed = 1.0;
     bool asFastAsPossible = false;
-    QString recordingFile;
-    QString csvFile;
-    QString errorStart;
+    QString recordingFile{};
+    QString csvFile{};
+    QString errorStart{};
 };
 
 class RecordingCommandLineTable : public ::testing::TestWithParam<RecordingLineCase> {};

@@ -72,6 +72,7 @@ const ControlRow kPages[] = {
     {"EditM1SetSpeed", "1500", {472, 40, 80, 21}},
     {"BGo", "Go", {568, 12, 47, 25}},
     {"BStop", "Stop", {628, 12, 47, 25}},
+    {"PlotTelemetry", nullptr, {4, 112, 714, 215}},
 };
 
 QString TextOf(QWidget* widget) {
@@ -172,7 +173,8 @@ TEST_F(LayoutTest, FocusFollowsTheTabOrder) {
         "EditSerialName",  "BOpenSerial",       "BCloseSerial",   "EditSendRaw", "BSendRaw",
         "PageControl",     "EditBatVoltageRaw", "EditBatVoltage", "EditM0Speed", "CBComBlinkMute",
         "EditM1Speed",     "EditM0SetSpeed",    "EditM1SetSpeed", "BGo",         "BStop",
-        "BDrive",          "EditM0SetAcc",      "EditM1SetAcc",   "CBAutoOpen",  "EditUDPPort",
+        "BDrive",          "EditM0SetAcc",      "EditM1SetAcc",   "PlotSpan",    "PlotPause",
+        "PlotClockTime",   "PlotSaveImage",     "PlotExportCsv",  "CBAutoOpen",  "EditUDPPort",
         "EditSendChannel", "EditSendValue",     "BSerialSend",    "BUDPSend",    "EditUDPIP",
         "EditUDPSendPort"};
     QWidget* widget = Find(order[0]);

@@ -6,6 +6,7 @@
 
 #include "app/record_control.h"
 #include "app/replay_bar.h"
+#include "app/telemetry_plot.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,21 +149,38 @@ TEST_F(ReplayWindowTest, AReplayIsShownInPlaceOfLiveDataWhichShowsAgainAtItsEnd)
         << bar.Label().text().toStdString();
     EXPECT_LT(bar.Progress().value(), 100);
     EXPECT_EQ(&window->ShownSession(), &window->Replay()->Session());
+    // The replay has a plot of its own in the live plot's place.
+    TelemetryPlot& livePlot = *Ui().PlotTelemetry;
+    TelemetryPlot& replayPlot = window->ShownPlot();
+    ASSERT_NE(&replayPlot, &livePlot);
+    EXPECT_TRUE(replayPlot.isVisible());
+    EXPECT_FALSE(livePlot.isVisible());
+    EXPECT_EQ(replayPlot.geometry(), livePlot.geometry());
+    const auto samplesOfM = [](const TelemetryPlot& plot) {
+        const SampleSeries* series = plot.History().Series('M');
+        return series ? series->Size() : 0u;
+    };
+    EXPECT_EQ(samplesOfM(replayPlot), 1u);
 
-    // Live data is received and counted, not shown.
+    // Live data is received and counted, not shown; the live plot keeps it out of sight.
     const std::uint64_t liveChunks = window->Session().Counters(Link::Udp).chunks;
     SendToConsole("M00000002\r\n");
     ASSERT_TRUE(WaitForDatagrams(liveChunks + 1));
     QCoreApplication::processEvents();
     EXPECT_EQ(Ui().EditM0Speed->text(), QStringLiteral("5"));
     EXPECT_EQ(window->Session().Counters(Link::Udp).frames, 2u);
+    EXPECT_EQ(samplesOfM(livePlot), 2u);
+    EXPECT_EQ(samplesOfM(replayPlot), 1u);
 
     bar.EndButton().click();
     EXPECT_EQ(window->Replay(), nullptr);
     EXPECT_FALSE(bar.isVisible());
     EXPECT_EQ(&window->ShownSession(), &window->Session());
+    EXPECT_EQ(&window->ShownPlot(), &livePlot);
+    EXPECT_TRUE(livePlot.isVisible());
     SendToConsole("M00000003\r\n");
     EXPECT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("3"); }));
+    EXPECT_EQ(samplesOfM(livePlot), 3u);
     EXPECT_TRUE(dialogs.texts.empty());
 }
 

@@ -32,6 +32,8 @@ class DriveKeyboard;
 class LinkHealthFields;
 class RecordControl;
 class ReplayBar;
+class ReplayPlot;
+class TelemetryPlot;
 class TrafficLogFeed;
 
 class TFMain : public QMainWindow {
@@ -107,6 +109,8 @@ public:
     // The replay under way, or null.
     SessionReplay* Replay() { return replay_.get(); }
     ReplayBar& ReplayStatus() { return *replayBar_; }
+    // The plot being shown: the live one, or a replay's in its place.
+    TelemetryPlot& ShownPlot();
 
     // Driving exists with the session.
     DriveControl& Drive() { return *drive_; }
@@ -150,7 +154,8 @@ private:
     std::unique_ptr<DriveControl> drive_;
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<SessionReplay> replay_;
-    ReplayBar* replayBar_ = nullptr; // the window's child
+    std::unique_ptr<ReplayPlot> replayPlot_; // shown in the live plot's place during a replay
+    ReplayBar* replayBar_ = nullptr;         // the window's child
     FileChooser fileChooser_;
     bool logAtLineStart_ = true; // the traffic log's received text ends with a line break
     DriveKeyboard* driveKeyboard_ = nullptr; // the window's child

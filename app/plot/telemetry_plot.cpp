@@ -1,0 +1,502 @@
+#include "app/telemetry_plot.h"
+
+#include "channels/conversions.h"
+#include "channels/history_csv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::microseconds;
+
+constexpr double kMicrosPerSecond = 1e6;
+constexpr std::array kSpanSeconds = {10, 60, 600, 3600};
+constexpr auto kDefaultSpan = TelemetryPlot::Span::OneMinute;
+constexpr double kAxisMargin = 0.05;
+constexpr int kLegendColumns = 8;
+const QString kMainChannels = QStringLiteral("VMN");
+
+HistoryMicros MicrosOf(TrafficTime time) {
+    return duration_cast<microseconds>(time.time_since_epoch()).count();
+}
+
+HistoryMicros SpanMicros(TelemetryPlot::Span span) {
+    return static_cast<HistoryMicros>(kSpanSeconds[static_cast<std::size_t>(span)]) *
+           static_cast<HistoryMicros>(kMicrosPerSecond);
+}
+
+QColor ColorOf(char channel) {
+    switch (channel) {
+    case 'V':
+        return QColor(0x1f, 0x5f, 0xbf);
+    case 'M':
+        return QColor(0xc0, 0x30, 0x30);
+    case 'N':
+        return QColor(0x20, 0x90, 0x30);
+    default: {
+        // Other channels: hues spread by letter.
+        const int hue = (static_cast<unsigned char>(channel) * 47) % 360;
+        return QColor::fromHsv(hue, 200, 170);
+    }
+    }
+}
+
+// Grows a range to hold `value`.
+void Include(QCPRange& range, bool& any, double value) {
+    if (!any) {
+        range = QCPRange(value, value);
+        any = true;
+    } else {
+        range.expand(value);
+    }
+}
+
+QCPRange Padded(QCPRange range, bool any) {
+    if (!any)
+        return QCPRange(0, 1);
+    if (range.size() <= 0)
+        return QCPRange(range.lower - 1, range.upper + 1);
+    const double margin = range.size() * kAxisMargin;
+    return QCPRange(range.lower - margin, range.upper + margin);
+}
+
+} // namespace
+
+TelemetryPlot::TelemetryPlot(QWidget* parent, HistoryCapacity capacity)
+    : QWidget(parent), history_(std::move(capacity)), clock_([] { return TrafficClock::now(); }) {
+    const auto wall =
+        duration_cast<microseconds>(std::chrono::system_clock::now().time_since_epoch());
+    wallOffset_ = wall.count() - MicrosOf(TrafficClock::now());
+    viewSpan_ = SpanMicros(kDefaultSpan);
+    chooser_ = [this](FileKind kind) {
+        return kind == FileKind::Image
+                   ? QFileDialog::getSaveFileName(this, tr("Save image"),
+                                                  QStringLiteral("torvane-plot.png"),
+                                                  tr("PNG images (*.png)"))
+                   : QFileDialog::getSaveFileName(this, tr("Export CSV"),
+                                                  QStringLiteral("torvane-telemetry.csv"),
+                                                  tr("CSV files (*.csv)"));
+    };
+    BuildControls();
+    timer_.setInterval(kRedrawInterval);
+    timer_.callOnTimeout(this, &TelemetryPlot::OnTimer);
+    timer_.start();
+}
+
+TelemetryPlot::~TelemetryPlot() = default;
+
+void TelemetryPlot::BuildControls() {
+    span_ = new QComboBox(this);
+    span_->setObjectName(QStringLiteral("PlotSpan"));
+    span_->addItems({tr("10 s"), tr("1 min"), tr("10 min"), tr("1 h")});
+    span_->setCurrentIndex(static_cast<int>(kDefaultSpan));
+    pause_ = new QCheckBox(tr("Pause"), this);
+    pause_->setObjectName(QStringLiteral("PlotPause"));
+    clockTimeBox_ = new QCheckBox(tr("Clock time"), this);
+    clockTimeBox_->setObjectName(QStringLiteral("PlotClockTime"));
+    saveImage_ = new QPushButton(tr("Save image…"), this);
+    saveImage_->setObjectName(QStringLiteral("PlotSaveImage"));
+    exportCsv_ = new QPushButton(tr("Export CSV…"), this);
+    exportCsv_->setObjectName(QStringLiteral("PlotExportCsv"));
+    cursor_ = new QLabel(this);
+    cursor_->setObjectName(QStringLiteral("PlotCursor"));
+    cursor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->addWidget(span_);
+    controls->addWidget(pause_);
+    controls->addWidget(clockTimeBox_);
+    controls->addWidget(saveImage_);
+    controls->addWidget(exportCsv_);
+    controls->addWidget(cursor_, 1);
+
+    plot_ = new QCustomPlot(this);
+    plot_->setObjectName(QStringLiteral("PlotView"));
+    plot_->setFocusPolicy(Qt::ClickFocus);
+    plot_->setNoAntialiasingOnDrag(true);
+    plot_->yAxis->setLabel(tr("V"));
+    plot_->yAxis2->setVisible(true);
+    plot_->yAxis2->setLabel(tr("speed"));
+    plot_->xAxis->setRange(-static_cast<double>(viewSpan_) / kMicrosPerSecond, 0);
+    ApplyTimeAxis();
+    // The legend goes in a row of its own below the axes, so many channels do not cover
+    // the lines.
+    auto* legendRow = new QCPLayoutGrid;
+    plot_->plotLayout()->addElement(1, 0, legendRow);
+    plot_->axisRect()->insetLayout()->take(plot_->legend);
+    legendRow->addElement(0, 0, plot_->legend);
+    plot_->legend->setVisible(true);
+    plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    plot_->legend->setWrap(kLegendColumns);
+    plot_->legend->setBorderPen(Qt::NoPen);
+    plot_->plotLayout()->setRowStretchFactor(1, 0.001);
+    threshold_ = new QCPItemStraightLine(plot_);
+    threshold_->setPen(QPen(Qt::darkRed, 1, Qt::DashLine));
+    for (QCPItemPosition* end : {threshold_->point1, threshold_->point2})
+        end->setAxes(plot_->xAxis, plot_->yAxis);
+    threshold_->setVisible(false);
+    plot_->axisRect()->setRangeDrag(Qt::Horizontal);
+    plot_->axisRect()->setRangeZoom(Qt::Horizontal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(controls);
+    layout->addWidget(plot_, 1);
+
+    connect(span_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { SetSpan(static_cast<Span>(index)); });
+    connect(pause_, &QCheckBox::toggled, this, &TelemetryPlot::SetPaused);
+    connect(clockTimeBox_, &QCheckBox::toggled, this, &TelemetryPlot::SetClockTime);
+    connect(saveImage_, &QPushButton::clicked, this, [this] { ChooseAndSave(FileKind::Image); });
+    connect(exportCsv_, &QPushButton::clicked, this, [this] { ChooseAndSave(FileKind::Csv); });
+    connect(plot_, &QCustomPlot::legendClick, this,
+            [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) { LegendClicked(item); });
+    connect(plot_, &QCustomPlot::mouseMove, this, &TelemetryPlot::ShowCursor);
+    connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &TelemetryPlot::RangeDragged);
+}
+
+void TelemetryPlot::AddFrame(const DecodedFrame& frame) {
+    if (history_.Add(frame.channel, MicrosOf(frame.time), frame.value))
+        AddSeries(frame.channel);
+    const auto found = series_.find(frame.channel);
+    if (found == series_.end())
+        return;
+    found->second.lastValue = frame.value;
+    dirty_ = true;
+}
+
+void TelemetryPlot::AddSeries(char channel) {
+    Series series;
+    const bool battery = channel == 'V';
+    series.graph = plot_->addGraph(plot_->xAxis, battery ? plot_->yAxis : plot_->yAxis2);
+    // Thin pens: a wider one goes through Qt's stroker, several times slower to draw.
+    series.graph->setPen(QPen(ColorOf(channel), 1));
+    series.graph->setAdaptiveSampling(false); // the points are thinned already
+    series.shown = kMainChannels.contains(QLatin1Char(channel));
+    series.graph->setVisible(series.shown);
+    series_[channel] = series;
+    ShowLegendText(channel, series);
+}
+
+void TelemetryPlot::ShowLegendText(char channel, const Series& series) {
+    QString value;
+    if (channel == 'V')
+        value = QString::fromStdString(FixedTwo(series.lastValue * voltsPerCount_)) +
+                QStringLiteral(" V");
+    else
+        value = QString::number(series.lastValue);
+    series.graph->setName(QStringLiteral("%1 %2 %3")
+                              .arg(series.shown ? QChar(0x2611) : QChar(0x2610))
+                              .arg(QLatin1Char(channel))
+                              .arg(value));
+    if (QCPPlottableLegendItem* item = plot_->legend->itemWithPlottable(series.graph))
+        item->setTextColor(series.shown ? Qt::black : Qt::gray);
+}
+
+void TelemetryPlot::LegendClicked(QCPAbstractLegendItem* item) {
+    auto* entry = qobject_cast<QCPPlottableLegendItem*>(item);
+    if (!entry)
+        return;
+    for (const auto& [channel, series] : series_) {
+        if (series.graph == entry->plottable()) {
+            SetSeriesShown(channel, !series.shown);
+            return;
+        }
+    }
+}
+
+void TelemetryPlot::SetSeriesShown(char channel, bool shown) {
+    const auto found = series_.find(channel);
+    if (found == series_.end())
+        return;
+    Series& series = found->second;
+    series.shown = shown;
+    series.graph->setVisible(shown);
+    // A hidden series holds no points.
+    if (!shown)
+        series.graph->data()->clear();
+    ShowLegendText(channel, series);
+    dirty_ = true;
+}
+
+bool TelemetryPlot::SeriesShown(char channel) const {
+    const auto found = series_.find(channel);
+    return found != series_.end() && found->second.shown;
+}
+
+bool TelemetryPlot::HasSeries(char channel) const {
+    return series_.count(channel) > 0;
+}
+
+QCPGraph* TelemetryPlot::Graph(char channel) const {
+    const auto found = series_.find(channel);
+    return found == series_.end() ? nullptr : found->second.graph;
+}
+
+void TelemetryPlot::SetClock(Clock clock) {
+    clock_ = std::move(clock);
+    dirty_ = true;
+}
+
+void TelemetryPlot::SetVoltageConversion(double voltsPerCount) {
+    voltsPerCount_ = voltsPerCount;
+    dirty_ = true;
+}
+
+void TelemetryPlot::SetBatteryThreshold(double volts) {
+    thresholdVolts_ = volts;
+    dirty_ = true;
+}
+
+void TelemetryPlot::SetSpan(Span span) {
+    const auto index = static_cast<std::size_t>(span);
+    if (index >= kSpanSeconds.size())
+        return;
+    if (span_->currentIndex() != static_cast<int>(index))
+        span_->setCurrentIndex(static_cast<int>(index)); // comes back here
+    viewSpan_ = SpanMicros(span);
+    dirty_ = true;
+}
+
+TelemetryPlot::Span TelemetryPlot::CurrentSpan() const {
+    return static_cast<Span>(span_->currentIndex());
+}
+
+void TelemetryPlot::SetPaused(bool paused) {
+    if (pause_->isChecked() != paused)
+        pause_->setChecked(paused); // comes back here
+    paused_ = paused;
+    // Back to live: the chosen span again, whatever the wheel made of it.
+    if (!paused)
+        viewSpan_ = SpanMicros(CurrentSpan());
+    plot_->setInteraction(QCP::iRangeDrag, paused);
+    plot_->setInteraction(QCP::iRangeZoom, paused);
+    dirty_ = true;
+}
+
+bool TelemetryPlot::Paused() const {
+    return paused_;
+}
+
+void TelemetryPlot::SetClockTime(bool on) {
+    if (clockTimeBox_->isChecked() != on)
+        clockTimeBox_->setChecked(on);
+    clockTime_ = on;
+    ApplyTimeAxis();
+    dirty_ = true;
+}
+
+void TelemetryPlot::ApplyTimeAxis() {
+    if (clockTime_) {
+        auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+        ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
+        plot_->xAxis->setTicker(ticker);
+        plot_->xAxis->setLabel(tr("clock time"));
+    } else {
+        plot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+        plot_->xAxis->setLabel(tr("seconds before now"));
+    }
+}
+
+void TelemetryPlot::SetFileChooser(FileChooser chooser) {
+    chooser_ = std::move(chooser);
+}
+
+HistoryMicros TelemetryPlot::Now() const {
+    return MicrosOf(clock_());
+}
+
+double TelemetryPlot::KeyOf(HistoryMicros time) const {
+    if (clockTime_)
+        return static_cast<double>(time + wallOffset_) / kMicrosPerSecond;
+    return static_cast<double>(time - viewEnd_) / kMicrosPerSecond;
+}
+
+HistoryMicros TelemetryPlot::TimeOfKey(double key) const {
+    const auto micros = static_cast<HistoryMicros>(key * kMicrosPerSecond);
+    return clockTime_ ? micros - wallOffset_ : micros + viewEnd_;
+}
+
+int TelemetryPlot::Columns() const {
+    return std::max(1, plot_->axisRect()->width());
+}
+
+void TelemetryPlot::OnTimer() {
+    if (!isVisible())
+        return;
+    if (paused_) {
+        if (dirty_)
+            Redraw();
+        return;
+    }
+    // Time moving on scrolls the view; worth a redraw once it moved by a column.
+    const HistoryMicros column = viewSpan_ / Columns();
+    if (dirty_ || (!series_.empty() && Now() - viewEnd_ >= column))
+        Redraw();
+}
+
+void TelemetryPlot::Redraw() {
+    if (!paused_)
+        viewEnd_ = Now();
+    const HistoryMicros from = viewEnd_ - viewSpan_;
+    const int columns = Columns();
+    QCPRange volts;
+    QCPRange speeds;
+    bool anyVolts = false;
+    bool anySpeeds = false;
+    for (auto& [channel, series] : series_) {
+        ShowLegendText(channel, series);
+        if (!series.shown)
+            continue;
+        const std::vector<HistorySample> points =
+            history_.Series(channel)->Thinned(from, viewEnd_ + 1, columns);
+        const bool battery = channel == 'V';
+        const double scale = battery ? voltsPerCount_ : 1.0;
+        QVector<double> keys(static_cast<qsizetype>(points.size()));
+        QVector<double> values(static_cast<qsizetype>(points.size()));
+        for (std::size_t at = 0; at < points.size(); ++at) {
+            const auto index = static_cast<qsizetype>(at);
+            keys[index] = KeyOf(points[at].time);
+            values[index] = points[at].value * scale;
+            // The neighbours just outside the window do not count for the axes.
+            if (points[at].time >= from && points[at].time <= viewEnd_)
+                Include(battery ? volts : speeds, battery ? anyVolts : anySpeeds, values[index]);
+        }
+        series.graph->setData(keys, values, true);
+    }
+    const bool line = thresholdVolts_ > 0;
+    threshold_->setVisible(line);
+    // The volts axis follows the battery, so its trend stays readable; the line shows when the
+    // battery comes near it.
+    if (line) {
+        threshold_->point1->setCoords(KeyOf(from), thresholdVolts_);
+        threshold_->point2->setCoords(KeyOf(viewEnd_), thresholdVolts_);
+    }
+    plot_->yAxis->setRange(Padded(volts, anyVolts));
+    plot_->yAxis2->setRange(Padded(speeds, anySpeeds));
+    settingRange_ = true;
+    plot_->xAxis->setRange(KeyOf(from), KeyOf(viewEnd_));
+    settingRange_ = false;
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+    ++redraws_;
+    dirty_ = false;
+}
+
+// Wheel and drag while paused: the view follows the axis, within the kept history.
+void TelemetryPlot::RangeDragged() {
+    if (settingRange_ || !paused_)
+        return;
+    const QCPRange range = plot_->xAxis->range();
+    HistoryMicros from = TimeOfKey(range.lower);
+    HistoryMicros to = TimeOfKey(range.upper);
+    const auto earliest = history_.EarliestTime();
+    const auto latest = history_.LatestTime();
+    if (earliest && latest) {
+        // The window stays over the history: its end no later than the last sample, its start
+        // no earlier than the first, unless it is wider than all of it.
+        const HistoryMicros span = std::max<HistoryMicros>(1, to - from);
+        to = std::clamp(to, *earliest + span, std::max(*earliest + span, *latest));
+        from = to - span;
+    }
+    viewEnd_ = to;
+    viewSpan_ = std::max<HistoryMicros>(1, to - from);
+    dirty_ = true;
+}
+
+void TelemetryPlot::ShowCursor(QMouseEvent* event) {
+    const HistoryMicros time = TimeOfKey(plot_->xAxis->pixelToCoord(event->position().x()));
+    QString text =
+        clockTime_
+            ? QDateTime::fromMSecsSinceEpoch((time + wallOffset_) / 1000)
+                  .toString(QStringLiteral("hh:mm:ss.zzz"))
+            : tr("%1 s").arg(static_cast<double>(time - viewEnd_) / kMicrosPerSecond, 0, 'f', 3);
+    for (const auto& [channel, series] : series_) {
+        if (!series.shown)
+            continue;
+        const auto sample = history_.Series(channel)->LastAtOrBefore(time);
+        if (!sample)
+            continue;
+        text += QStringLiteral("  %1 ").arg(QLatin1Char(channel));
+        text += channel == 'V' ? QString::fromStdString(FixedTwo(sample->value * voltsPerCount_))
+                               : QString::number(sample->value);
+    }
+    cursor_->setText(text);
+}
+
+QList<QWidget*> TelemetryPlot::TabOrder() const {
+    return {span_, pause_, clockTimeBox_, saveImage_, exportCsv_};
+}
+
+QString TelemetryPlot::CursorText() const {
+    return cursor_->text();
+}
+
+void TelemetryPlot::ChooseAndSave(FileKind kind) {
+    const QString path = chooser_ ? chooser_(kind) : QString();
+    if (path.isEmpty())
+        return;
+    if (kind == FileKind::Image)
+        SaveImage(path);
+    else
+        ExportCsv(path);
+}
+
+bool TelemetryPlot::SaveImage(const QString& path) {
+    if (plot_->savePng(path))
+        return true;
+    emit SaveFailed(tr("Could not write the image %1.").arg(path));
+    return false;
+}
+
+bool TelemetryPlot::ExportCsv(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        emit SaveFailed(tr("Could not write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    // V, M and N first, then the others in the order they were first seen.
+    std::vector<CsvColumn> columns;
+    std::vector<char> order;
+    for (const QChar main : kMainChannels)
+        if (history_.Series(main.toLatin1()))
+            order.push_back(main.toLatin1());
+    for (const char channel : history_.Channels())
+        if (!kMainChannels.contains(QLatin1Char(channel)))
+            order.push_back(channel);
+    for (const char channel : order) {
+        if (channel == 'V')
+            columns.push_back({channel, "V_volts", voltsPerCount_, true});
+        else
+            columns.push_back({channel, std::string(1, channel), 1.0, false});
+    }
+    const HistoryMicros origin = history_.EarliestTime().value_or(0);
+    WriteHistoryCsv(history_, columns, origin, [&](std::string_view piece) {
+        file.write(piece.data(), static_cast<qint64>(piece.size()));
+    });
+    if (!file.commit()) {
+        emit SaveFailed(tr("Could not write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace torvane

@@ -1,0 +1,98 @@
+#include "channels/history_csv.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace torvane {
+namespace {
+
+constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr HistoryMicros kMicrosPerSecond = 1'000'000;
+
+void AppendNumber(std::string& out, double value) {
+    std::array<char, 32> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc{})
+        out.append(text.data(), end);
+}
+
+void AppendNumber(std::string& out, std::int32_t value) {
+    std::array<char, 16> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc{})
+        out.append(text.data(), end);
+}
+
+} // namespace
+
+std::string SecondsText(HistoryMicros micros) {
+    std::string text;
+    // Split without negating, so the lowest value cannot overflow.
+    HistoryMicros whole = micros / kMicrosPerSecond;
+    HistoryMicros part = micros % kMicrosPerSecond;
+    if (micros < 0) {
+        text.push_back('-');
+        whole = -whole;
+        part = -part;
+    }
+    text += std::to_string(whole);
+    std::string fraction = std::to_string(part);
+    text.push_back('.');
+    text.append(6 - fraction.size(), '0');
+    text += fraction;
+    return text;
+}
+
+void WriteHistoryCsv(const TelemetryHistory& history, const std::vector<CsvColumn>& columns,
+                     HistoryMicros origin, const std::function<void(std::string_view)>& sink) {
+    std::string out = "time_s";
+    for (const CsvColumn& column : columns) {
+        out.push_back(',');
+        out += column.name;
+    }
+    out.push_back('\n');
+
+    std::vector<const SampleSeries*> series;
+    std::vector<std::size_t> next(columns.size(), 0);
+    for (const CsvColumn& column : columns)
+        series.push_back(history.Series(column.channel));
+
+    for (;;) {
+        // The earliest sample not written yet, over all columns.
+        HistoryMicros time = std::numeric_limits<HistoryMicros>::max();
+        bool any = false;
+        for (std::size_t at = 0; at < columns.size(); ++at) {
+            if (series[at] && next[at] < series[at]->Size()) {
+                time = std::min(time, series[at]->At(next[at]).time);
+                any = true;
+            }
+        }
+        if (!any)
+            break;
+        out += SecondsText(time - origin);
+        for (std::size_t at = 0; at < columns.size(); ++at) {
+            out.push_back(',');
+            if (!series[at] || next[at] >= series[at]->Size())
+                continue;
+            const HistorySample sample = series[at]->At(next[at]);
+            if (sample.time != time)
+                continue;
+            ++next[at];
+            if (columns[at].scaled)
+                AppendNumber(out, sample.value * columns[at].scale);
+            else
+                AppendNumber(out, sample.value);
+        }
+        out.push_back('\n');
+        if (out.size() >= kFlushBytes) {
+            sink(out);
+            out.clear();
+        }
+    }
+    if (!out.empty())
+        sink(out);
+}
+
+} // namespace torvane

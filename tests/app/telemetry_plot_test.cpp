@@ -1,0 +1,254 @@
+// The Data page's plot on its own, on a clock the test moves: which series show, the legend,
+// pause, the span, the threshold line, the cursor readout, and the image and CSV files.
+#include "app/telemetry_plot.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace torvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kVoltsPerCount = 0.01;
+
+class TelemetryPlotTest : public ::testing::Test {
+protected:
+    TelemetryPlotTest() {
+        plot.SetClock([this] { return now; });
+        plot.SetVoltageConversion(kVoltsPerCount);
+        plot.resize(700, 300);
+        plot.show();
+    }
+
+    void Feed(char channel, std::int32_t value, Link link = Link::Udp) {
+        plot.AddFrame({link, channel, value, 0, now});
+    }
+
+    // The points the plot hands to its graph of `channel`.
+    std::vector<std::pair<double, double>> Points(char channel) {
+        std::vector<std::pair<double, double>> points;
+        const auto data = plot.Graph(channel)->data();
+        for (auto at = data->constBegin(); at != data->constEnd(); ++at)
+            points.emplace_back(at->key, at->value);
+        return points;
+    }
+
+    QPoint LegendCentre(char channel) {
+        plot.Plot().replot(QCustomPlot::rpImmediateRefresh);
+        QCPAbstractLegendItem* item = plot.Plot().legend->itemWithPlottable(plot.Graph(channel));
+        return item->rect().center();
+    }
+
+    TrafficTime now = TrafficTime{} + 1000h;
+    TelemetryPlot plot;
+};
+
+TEST_F(TelemetryPlotTest, BatteryAndMotorsShowFromTheStartOtherChannelsWhenTicked) {
+    for (int step = 0; step < 10; ++step) {
+        Feed('V', 1200 - step);
+        Feed('M', step);
+        Feed('N', -step);
+        Feed('g', 42);
+        now += 100ms;
+    }
+    plot.Redraw();
+    for (const char channel : {'V', 'M', 'N'}) {
+        EXPECT_TRUE(plot.SeriesShown(channel)) << channel;
+        EXPECT_EQ(Points(channel).size(), 10u) << channel;
+    }
+    EXPECT_FALSE(plot.SeriesShown('g'));
+    EXPECT_TRUE(Points('g').empty());
+    EXPECT_NE(plot.Graph('g')->name().indexOf(QStringLiteral("42")), -1);
+    // Volts on the left axis, converted; the last frame is 0.1 s before now.
+    EXPECT_EQ(plot.Graph('V')->valueAxis(), plot.Plot().yAxis);
+    EXPECT_EQ(plot.Graph('M')->valueAxis(), plot.Plot().yAxis2);
+    EXPECT_DOUBLE_EQ(Points('V').back().second, 11.91);
+    EXPECT_NEAR(Points('V').back().first, -0.1, 1e-9);
+
+    plot.SetSeriesShown('g', true);
+    plot.Redraw();
+    EXPECT_EQ(Points('g').size(), 10u);
+}
+
+TEST_F(TelemetryPlotTest, GraphsHoldOnlyThinnedPoints) {
+    // 60,000 frames over the minute shown: the graph gets a few points per pixel column.
+    for (int step = 0; step < 60'000; ++step) {
+        Feed('M', step % 1000);
+        now += 1ms;
+    }
+    plot.Redraw();
+    const auto columns = static_cast<std::size_t>(plot.Plot().axisRect()->width());
+    EXPECT_LE(Points('M').size(), 4 * columns + 2);
+    EXPECT_GT(Points('M').size(), columns);
+    EXPECT_EQ(plot.History().Series('M')->Size(), 60'000u);
+}
+
+TEST_F(TelemetryPlotTest, ClickingALegendEntryHidesOrShowsItsSeries) {
+    Feed('M', 1);
+    Feed('z', 2);
+    plot.Redraw();
+    const struct {
+        char channel;
+        bool shownAfterClick;
+    } clicks[] = {{'z', true}, {'z', false}, {'M', false}, {'M', true}};
+    for (const auto& click : clicks) {
+        QTest::mouseClick(&plot.Plot(), Qt::LeftButton, {}, LegendCentre(click.channel));
+        EXPECT_EQ(plot.SeriesShown(click.channel), click.shownAfterClick) << click.channel;
+        EXPECT_EQ(plot.Graph(click.channel)->visible(), click.shownAfterClick);
+    }
+}
+
+TEST_F(TelemetryPlotTest, FramesAreKeptButNeverDrawnOneByOne) {
+    const std::uint64_t before = plot.Redraws();
+    for (int step = 0; step < 1000; ++step)
+        Feed('M', step);
+    EXPECT_EQ(plot.Redraws(), before);
+    // The timer draws them, once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plot.Redraws() > before; }, 2000));
+    const std::uint64_t drawn = plot.Redraws();
+    // With the clock standing still and nothing new, the timer draws nothing more.
+    QTest::qWait(5 * static_cast<int>(TelemetryPlot::kRedrawInterval.count()));
+    EXPECT_EQ(plot.Redraws(), drawn);
+}
+
+TEST_F(TelemetryPlotTest, PauseFreezesTheViewWhileFramesAreStillKept) {
+    Feed('M', 1);
+    plot.Redraw();
+    const HistoryMicros frozen = plot.ViewTo();
+    plot.findChild<QCheckBox*>(QStringLiteral("PlotPause"))->setChecked(true);
+    EXPECT_TRUE(plot.Paused());
+    now += 5s;
+    Feed('M', 2);
+    plot.Redraw();
+    EXPECT_EQ(plot.ViewTo(), frozen);
+    EXPECT_EQ(plot.History().Series('M')->Size(), 2u);
+    EXPECT_DOUBLE_EQ(plot.Plot().xAxis->range().upper, 0);
+    // The new frame lies beyond the frozen view's right edge.
+    EXPECT_DOUBLE_EQ(Points('M').back().first, 5.0);
+
+    plot.SetPaused(false);
+    plot.Redraw();
+    EXPECT_EQ(plot.ViewTo() - frozen, 5'000'000);
+    EXPECT_DOUBLE_EQ(Points('M').back().first, 0.0);
+}
+
+TEST_F(TelemetryPlotTest, PausedPanningStaysOverTheHistory) {
+    // Ten minutes of history, a minute shown.
+    for (int step = 0; step <= 600; ++step) {
+        Feed('M', step);
+        now += 1s;
+    }
+    plot.Redraw();
+    plot.SetPaused(true);
+    const HistoryMicros first = plot.History().EarliestTime().value();
+    QCPAxis& time = *plot.Plot().xAxis;
+    // Dragged far into the past: the view stops at the first sample.
+    time.setRange(time.range().lower - 3600, time.range().upper - 3600);
+    EXPECT_EQ(plot.ViewFrom(), first);
+    plot.Redraw();
+    EXPECT_DOUBLE_EQ(Points('M').front().second, 0);
+    // Zoomed out to two minutes around a point five minutes back.
+    time.setRange(time.range().lower, time.range().lower + 120);
+    EXPECT_EQ(plot.ViewTo() - plot.ViewFrom(), 120'000'000);
+}
+
+TEST_F(TelemetryPlotTest, SpanSetsTheTimeAxis) {
+    Feed('V', 1000);
+    auto* span = plot.findChild<QComboBox*>(QStringLiteral("PlotSpan"));
+    EXPECT_EQ(plot.CurrentSpan(), TelemetryPlot::Span::OneMinute);
+    const struct {
+        int index;
+        double seconds;
+    } rows[] = {{0, 10}, {1, 60}, {2, 600}, {3, 3600}};
+    for (const auto& row : rows) {
+        span->setCurrentIndex(row.index);
+        plot.Redraw();
+        EXPECT_DOUBLE_EQ(plot.Plot().xAxis->range().size(), row.seconds);
+        EXPECT_DOUBLE_EQ(plot.Plot().xAxis->range().upper, 0);
+        EXPECT_EQ(plot.ViewTo() - plot.ViewFrom(), static_cast<HistoryMicros>(row.seconds * 1e6));
+    }
+}
+
+TEST_F(TelemetryPlotTest, ThresholdIsADashedLineOnTheVoltsAxis) {
+    Feed('V', 1200);
+    now += 1s;
+    Feed('V', 1240);
+    plot.SetBatteryThreshold(11.0);
+    plot.Redraw();
+    auto* line = qobject_cast<QCPItemStraightLine*>(plot.Plot().item(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->visible());
+    EXPECT_EQ(line->pen().style(), Qt::DashLine);
+    EXPECT_DOUBLE_EQ(line->point1->value(), 11.0);
+    EXPECT_EQ(line->point1->valueAxis(), plot.Plot().yAxis);
+    // The volts axis follows the battery, not the line.
+    EXPECT_TRUE(plot.Plot().yAxis->range().contains(12.0));
+    EXPECT_FALSE(plot.Plot().yAxis->range().contains(11.0));
+
+    plot.SetBatteryThreshold(0);
+    plot.Redraw();
+    EXPECT_FALSE(line->visible());
+}
+
+TEST_F(TelemetryPlotTest, CursorShowsTimeAndValuesUnderTheMouse) {
+    Feed('V', 1234);
+    Feed('M', 77);
+    now += 10s;
+    Feed('M', 88);
+    plot.Redraw();
+    plot.Plot().replot(QCustomPlot::rpImmediateRefresh);
+    // Five seconds before now: after the first frames, before the last.
+    const double x = plot.Plot().xAxis->coordToPixel(-5.0);
+    const QPoint at(static_cast<int>(x), plot.Plot().axisRect()->center().y());
+    QMouseEvent move(QEvent::MouseMove, at, plot.Plot().mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&plot.Plot(), &move);
+    const QString text = plot.CursorText();
+    EXPECT_NE(text.indexOf(QStringLiteral("-5.0")), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf(QStringLiteral("V 12.34")), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf(QStringLiteral("M 77")), -1) << text.toStdString();
+}
+
+TEST_F(TelemetryPlotTest, SaveImageAndExportCsvWriteTheChosenFiles) {
+    Feed('V', 1200);
+    Feed('M', 5);
+    now += 500ms;
+    Feed('q', 9);
+    plot.Redraw();
+    plot.SetFileChooser([](TelemetryPlot::FileKind kind) {
+        return kind == TelemetryPlot::FileKind::Image ? QStringLiteral("plot.png")
+                                                      : QStringLiteral("history.csv");
+    });
+    plot.findChild<QPushButton*>(QStringLiteral("PlotSaveImage"))->click();
+    const QImage image(QStringLiteral("plot.png"));
+    EXPECT_EQ(image.size(), plot.Plot().size());
+
+    plot.findChild<QPushButton*>(QStringLiteral("PlotExportCsv"))->click();
+    QFile csv(QStringLiteral("history.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(csv.readAll()),
+              QStringLiteral("time_s,V_volts,M,q\n0.000000,12,5,\n0.500000,,,9\n"));
+}
+
+TEST_F(TelemetryPlotTest, AFileThatCannotBeWrittenIsReported) {
+    Feed('M', 5);
+    QSignalSpy failed(&plot, &TelemetryPlot::SaveFailed);
+    EXPECT_FALSE(plot.ExportCsv(QStringLiteral("no-such-folder/history.csv")));
+    EXPECT_FALSE(plot.SaveImage(QStringLiteral("no-such-folder/plot.png")));
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_NE(failed[0][0].toString().indexOf(QStringLiteral("history.csv")), -1);
+}
+
+} // namespace
+} // namespace torvane
