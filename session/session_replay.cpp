@@ -77,6 +77,7 @@ std::optional<ReplayError> SessionReplay::OpenText(std::string text) {
         return result;
     }
     length_ = LengthOf(text_);
+    recordingStart_ = reader_->Header()->start;
     return std::nullopt;
 }
 

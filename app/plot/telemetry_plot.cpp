@@ -80,9 +80,7 @@ QCPRange Padded(QCPRange range, bool any) {
 
 TelemetryPlot::TelemetryPlot(QWidget* parent, HistoryCapacity capacity)
     : QWidget(parent), history_(std::move(capacity)), clock_([] { return TrafficClock::now(); }) {
-    const auto wall =
-        duration_cast<microseconds>(std::chrono::system_clock::now().time_since_epoch());
-    wallOffset_ = wall.count() - MicrosOf(TrafficClock::now());
+    SetWallClockAt(TrafficClock::now(), std::chrono::system_clock::now());
     viewSpan_ = SpanMicros(kDefaultSpan);
     chooser_ = [this](FileKind kind) {
         return kind == FileKind::Image
@@ -302,6 +300,11 @@ void TelemetryPlot::SetClockTime(bool on) {
         clockTimeBox_->setChecked(on);
     clockTime_ = on;
     ApplyTimeAxis();
+    dirty_ = true;
+}
+
+void TelemetryPlot::SetWallClockAt(TrafficTime time, std::chrono::system_clock::time_point wall) {
+    wallOffset_ = duration_cast<microseconds>(wall.time_since_epoch()).count() - MicrosOf(time);
     dirty_ = true;
 }
 

@@ -537,6 +537,8 @@ bool TFMain::StartReplay(const QString& path, ReplayPace pace) {
     replayPlot_ = std::make_unique<ReplayPlot>(*ui_->PlotTelemetry, *ui_->PageControl, [this] {
         return replay_ ? replay_->Session().Now() : TrafficClock::now();
     });
+    replayPlot_->Plot().SetWallClockAt(SessionReplay::SessionTime(std::chrono::microseconds{0}),
+                                       replay_->RecordingStart());
     connect(&replayPlot_->Plot(), &TelemetryPlot::SaveFailed, this,
             [](const QString& text) { ShowStandardError(text); });
     replayBar_->show();

@@ -220,6 +220,24 @@ TEST_F(TelemetryPlotTest, CursorShowsTimeAndValuesUnderTheMouse) {
     EXPECT_NE(text.indexOf(QStringLiteral("M 77")), -1) << text.toStdString();
 }
 
+// A replay's frames are shown at the clock time they were recorded, not at today's.
+TEST_F(TelemetryPlotTest, ClockTimeFollowsTheWallClockGivenForTheFramesClock) {
+    using std::chrono::system_clock;
+    const system_clock::time_point recorded = system_clock::from_time_t(1'800'000'000);
+    plot.SetWallClockAt(now, recorded);
+    plot.SetClockTime(true);
+    Feed('M', 1);
+    now += 10s;
+    Feed('M', 2);
+    plot.Redraw();
+    const double recordedSeconds = 1'800'000'000.0;
+    EXPECT_NEAR(plot.Plot().xAxis->range().upper, recordedSeconds + 10.0, 1.0);
+    const auto points = Points('M');
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points.front().first, recordedSeconds, 0.001);
+    EXPECT_NEAR(points.back().first, recordedSeconds + 10.0, 0.001);
+}
+
 TEST_F(TelemetryPlotTest, SaveImageAndExportCsvWriteTheChosenFiles) {
     Feed('V', 1200);
     Feed('M', 5);

@@ -5,6 +5,7 @@
 
 #include "harness/robot_socket.h"
 #include "test_support/event_wait.h"
+#include "test_support/row_name.h"
 #include "test_support/serial_pty.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                       LetGoRow{"EverythingReleased", [](DriveControl& d) { d.ReleaseAll(); }},
                       LetGoRow{"DrivingTurnedOff", [](DriveControl& d) { d.SetEnabled(false); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(DriveControlTest, NothingIsSentWhileDrivingIsOffOrNothingIsHeld) {
     drive.SetKeys({.forward = true}, false);
@@ -153,7 +154,8 @@ TEST_F(DriveControlTest, OnlyTheStopGoesOutWhileNothingIsHeld) {
             break;
         case 1:
             deadMan = chance(40);
-            drive.SetStick({(random() % 201) / 100.0 - 1.0, (random() % 201) / 100.0 - 1.0},
+            drive.SetStick({static_cast<int>(random() % 201) / 100.0 - 1.0,
+                            static_cast<int>(random() % 201) / 100.0 - 1.0},
                            deadMan);
             break;
         case 2:
@@ -169,8 +171,9 @@ TEST_F(DriveControlTest, OnlyTheStopGoesOutWhileNothingIsHeld) {
         const bool held = enabled && (keys.Any() || deadMan);
         while (robot.socket.hasPendingDatagrams()) {
             const std::string sent = robot.socket.receiveDatagram().data().toStdString();
-            if (!held)
+            if (!held) {
                 ASSERT_EQ(sent, kStop) << "step " << step;
+            }
         }
         ASSERT_EQ(drive.Driving(), held) << "step " << step;
     }

@@ -92,6 +92,8 @@ TEST_F(SessionReplayTest, MaxSpeedDecodesEveryLinkWithRecordedTimesAndEndsAtTheL
     EXPECT_EQ(finishedError, std::nullopt);
     EXPECT_EQ(replay.Length(), 7250us);
     EXPECT_EQ(replay.Position(), 7250us);
+    EXPECT_EQ(replay.RecordingStart(),
+              std::chrono::sys_days{std::chrono::December / 16 / 2026} + 9h + 40min);
     EXPECT_EQ(replay.Session().Now(), SessionReplay::SessionTime(7250us));
     EXPECT_EQ(replay.Session().Counters(Link::Serial).frames, 2u);
     EXPECT_EQ(replay.Session().Counters(Link::Udp).chunks, 2u);

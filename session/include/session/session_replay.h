@@ -81,6 +81,8 @@ public:
     // Records read so far.
     std::uint64_t RecordsRead() const { return recordsRead_; }
     QString Path() const { return path_; }
+    // When the recording began, by the wall clock of its header.
+    RecordingWallTime RecordingStart() const { return recordingStart_; }
 
     // Where a record's time puts it on the session's clock.
     static TrafficTime SessionTime(std::chrono::microseconds sinceStart);
@@ -114,6 +116,7 @@ private:
     TrafficTime startedAt_{};
     std::chrono::microseconds position_{0};
     std::chrono::microseconds length_{0};
+    RecordingWallTime recordingStart_{};
     std::uint64_t recordsRead_ = 0;
     bool running_ = false;
 };

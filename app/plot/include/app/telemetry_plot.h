@@ -60,6 +60,9 @@ public:
     bool Paused() const;
     // Time along the bottom as clock time rather than seconds before now.
     void SetClockTime(bool on);
+    // Which wall-clock time the frames' clock reads `time` at: now, unless told otherwise (a
+    // replay's frames happened when the recording began).
+    void SetWallClockAt(TrafficTime time, std::chrono::system_clock::time_point wall);
     void SetSeriesShown(char channel, bool shown);
     bool SeriesShown(char channel) const;
     bool HasSeries(char channel) const;
