@@ -9,6 +9,7 @@
 #include "harness/pseudo_terminal.h"
 #include "support/bench_recording.h"
 #include "support/bench_window.h"
+#include "support/final_readouts.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
 #include "support/loopback_sender.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using torvane::bench::FinalReadouts;
 using torvane::bench::kFrameBytes;
 using torvane::bench::LatenessProbe;
 using Clock = std::chrono::steady_clock;
@@ -48,21 +50,6 @@ constexpr int kFeedPasses = 3;
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
-
-// The value each readout shows once frames [0, count) have been applied.
-struct FinalReadouts {
-    explicit FinalReadouts(std::uint64_t count) {
-        for (std::uint64_t i = count - 3; i < count; ++i)
-            (torvane::bench::StreamChannel(i) == 'M'   ? m0
-             : torvane::bench::StreamChannel(i) == 'N' ? m1
-                                                       : raw) = QString::number(i);
-    }
-    bool ShownBy(Ui::TFMain& controls) const {
-        return controls.EditM0Speed->text() == m0 && controls.EditM1Speed->text() == m1 &&
-               controls.EditBatVoltageRaw->text() == raw;
-    }
-    QString m0, m1, raw;
-};
 
 struct WindowResult {
     double framesPerSecond = 0;

@@ -10,6 +10,7 @@
 #include "harness/event_wait.h"
 #include "harness/offscreen.h"
 #include "support/bench_window.h"
+#include "support/final_readouts.h"
 #include "support/frame_text.h"
 #include "support/stats.h"
 
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using torvane::bench::FinalReadouts;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kRunLimit = 120s;
@@ -71,21 +73,6 @@ struct BenchRecordingFile {
             torvane::AppendRecordLine(text, record);
         }
     }
-};
-
-// The value each readout shows once frames [0, count) have been applied.
-struct FinalReadouts {
-    explicit FinalReadouts(std::uint64_t count) {
-        for (std::uint64_t i = count - 3; i < count; ++i)
-            (torvane::bench::StreamChannel(i) == 'M'   ? m0
-             : torvane::bench::StreamChannel(i) == 'N' ? m1
-                                                       : raw) = QString::number(i);
-    }
-    bool ShownBy(Ui::TFMain& controls) const {
-        return controls.EditM0Speed->text() == m0 && controls.EditM1Speed->text() == m1 &&
-               controls.EditBatVoltageRaw->text() == raw;
-    }
-    QString m0, m1, raw;
 };
 
 template <class Pass> double Median(Pass pass) {
