@@ -1,7 +1,7 @@
 #include "channels/history_csv.h"
 
-#include <array>
-#include <charconv>
+#include "channels/csv_cells.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -9,41 +9,8 @@ namespace torvane {
 namespace {
 
 constexpr std::size_t kFlushBytes = 64 * 1024;
-constexpr HistoryMicros kMicrosPerSecond = 1'000'000;
-
-void AppendNumber(std::string& out, double value) {
-    std::array<char, 32> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc{})
-        out.append(text.data(), end);
-}
-
-void AppendNumber(std::string& out, std::int32_t value) {
-    std::array<char, 16> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc{})
-        out.append(text.data(), end);
-}
 
 } // namespace
-
-std::string SecondsText(HistoryMicros micros) {
-    std::string text;
-    // Split without negating, so the lowest value cannot overflow.
-    HistoryMicros whole = micros / kMicrosPerSecond;
-    HistoryMicros part = micros % kMicrosPerSecond;
-    if (micros < 0) {
-        text.push_back('-');
-        whole = -whole;
-        part = -part;
-    }
-    text += std::to_string(whole);
-    std::string fraction = std::to_string(part);
-    text.push_back('.');
-    text.append(6 - fraction.size(), '0');
-    text += fraction;
-    return text;
-}
 
 void WriteHistoryCsv(const TelemetryHistory& history, const std::vector<CsvColumn>& columns,
                      HistoryMicros origin, const std::function<void(std::string_view)>& sink) {
@@ -81,9 +48,9 @@ void WriteHistoryCsv(const TelemetryHistory& history, const std::vector<CsvColum
                 continue;
             ++next[at];
             if (columns[at].scaled)
-                AppendNumber(out, sample.value * columns[at].scale);
+                AppendReal(out, sample.value * columns[at].scale);
             else
-                AppendNumber(out, sample.value);
+                AppendInteger(out, sample.value);
         }
         out.push_back('\n');
         if (out.size() >= kFlushBytes) {

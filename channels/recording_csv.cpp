@@ -1,30 +1,14 @@
 #include "channels/recording_csv.h"
 
 #include "channels/channels.h"
+#include "channels/csv_cells.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace torvane {
 namespace {
 
 constexpr std::int32_t kFrameDigits = 8;
-constexpr std::int64_t kMicrosPerSecond = 1'000'000;
-
-void AppendNumber(std::string& out, std::int64_t value) {
-    char text[24];
-    const int length = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-    out.append(text, static_cast<std::size_t>(length));
-}
-
-// Seconds with six decimals, from whole microseconds, without a floating-point detour.
-void AppendSeconds(std::string& out, std::int64_t micros) {
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%lld.%06lld",
-                                     static_cast<long long>(micros / kMicrosPerSecond),
-                                     static_cast<long long>(micros % kMicrosPerSecond));
-    out.append(text, static_cast<std::size_t>(length));
-}
 
 } // namespace
 
@@ -33,15 +17,15 @@ std::optional<RecordingReadError> AppendFramesCsv(std::string_view recording, st
     RecordView record;
     const auto row = [&](std::string_view link) {
         return [&out, &record, link](char channel, std::int32_t value, std::int32_t marker) {
-            AppendSeconds(out, record.timeMicros);
+            out += SecondsText(record.timeMicros);
             out += ',';
             out += link;
             out += ',';
             out += channel;
             out += ',';
-            AppendNumber(out, value);
+            AppendInteger(out, value);
             out += ',';
-            AppendNumber(out, marker);
+            AppendInteger(out, marker);
             out += '\n';
         };
     };

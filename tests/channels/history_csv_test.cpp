@@ -2,6 +2,8 @@
 // seconds, empty cells where a channel had no sample.
 #include "channels/history_csv.h"
 
+#include "channels/csv_cells.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,7 +103,7 @@ TEST(HistoryCsv, LongHistoryComesInWholeLinePieces) {
     EXPECT_EQ(lines, kSamples + 1u);
 }
 
-TEST(HistoryCsv, SecondsText) {
+TEST(CsvCells, SecondsText) {
     struct Row {
         HistoryMicros micros;
         const char* text;

@@ -25,7 +25,4 @@ struct CsvColumn {
 void WriteHistoryCsv(const TelemetryHistory& history, const std::vector<CsvColumn>& columns,
                      HistoryMicros origin, const std::function<void(std::string_view)>& sink);
 
-// Microseconds as seconds with six decimals ("-0.000250", "12.500000").
-std::string SecondsText(HistoryMicros micros);
-
 } // namespace torvane

@@ -1,0 +1,17 @@
+// Cells of the comma-separated files the console writes: numbers with '.' as the decimal point
+// whatever the regional settings, appended to a row under way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace torvane {
+
+// Microseconds as seconds with six decimals ("-0.000250", "12.500000"), without a
+// floating-point detour.
+std::string SecondsText(std::int64_t micros);
+void AppendInteger(std::string& out, std::int64_t value);
+// The shortest text that reads back as the same double.
+void AppendReal(std::string& out, double value);
+
+} // namespace torvane
