@@ -22,7 +22,7 @@
 #include "harness/offscreen.h"
 #include "harness/virtual_gamepad.h"
 #include "links/gamepad_link.h"
-#include "session/drive_control.h"
+#include "session/motion_control.h"
 #include "support/bench_window.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
@@ -150,7 +150,7 @@ KeyTrial MeasureKeys() {
     BenchWindow window;
     if (robot.Failed() || !StartDriving(window, robot))
         return trial;
-    window.Window().Drive().SetInterval(kNoSteadySends);
+    window.Window().Motion().SetInterval(kNoSteadySends);
 
     QUdpSocket bare;
     const QByteArray barePayload(static_cast<qsizetype>(kForward.size()), 'R');
@@ -355,7 +355,7 @@ PadTrial MeasureWindowPad(std::chrono::milliseconds& pollInterval) {
     BenchWindow window;
     if (robot.Failed() || !StartDriving(window, robot))
         return {};
-    window.Window().Drive().SetInterval(kNoSteadySends);
+    window.Window().Motion().SetInterval(kNoSteadySends);
     VirtualGamepad pad("Torvane bench pad");
     torvane::GamepadLink& link = window.Window().Gamepad();
     // The window notices a controller plugged in at its slow poll, once a second.
@@ -409,7 +409,7 @@ SteadyTrial MeasureBareSteady() {
     probe.Start();
     const std::int64_t first = robot.Count();
     bare.writeDatagram(payload, QHostAddress::LocalHost, robot.Port());
-    timer.start(torvane::DriveControl::kDefaultInterval);
+    timer.start(torvane::MotionControl::kDefaultInterval);
     torvane::harness::ProcessEventsFor(kHold);
     timer.stop();
     probe.Stop();
@@ -521,7 +521,7 @@ void PrintSteadyRow(const char* what, const SteadyTrial& trial) {
     double total = 0;
     int within = 0;
     const double period =
-        std::chrono::duration<double, std::milli>(torvane::DriveControl::kDefaultInterval).count();
+        std::chrono::duration<double, std::milli>(torvane::MotionControl::kDefaultInterval).count();
     for (const double interval : intervals) {
         total += interval;
         within += std::abs(interval - period) <= kSteadyTolerance * period ? 1 : 0;
@@ -586,7 +586,7 @@ int main(int argc, char* argv[]) {
     std::printf("\n3. Steady rate: Up held for %lld s, period %lld ms; intervals between "
                 "set-points arriving\n",
                 static_cast<long long>(std::chrono::seconds(kHold).count()),
-                static_cast<long long>(torvane::DriveControl::kDefaultInterval.count()));
+                static_cast<long long>(torvane::MotionControl::kDefaultInterval.count()));
     std::printf("%-34s %9s %9s %9s %9s %9s %10s %9s %19s\n", "sender", "intervals", "rate/s",
                 "mean ms", "min ms", "max ms", "within 10%", "late ms", "telemetry applied");
     const SteadyTrial bareSteady = MeasureBareSteady();

@@ -11,7 +11,13 @@ double Clamped(double value) {
 }
 
 std::int32_t Speed(double part, std::int32_t topSpeed, double scale) {
-    return static_cast<std::int32_t>(std::lround(part * scale * static_cast<double>(topSpeed)));
+    const double speed = std::round(part * scale * static_cast<double>(topSpeed));
+    return static_cast<std::int32_t>(std::clamp(speed, static_cast<double>(kLowestSpeed),
+                                                 static_cast<double>(kHighestSpeed)));
+}
+
+std::int32_t Held(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
+    return std::clamp(value, lowest, highest);
 }
 
 } // namespace
@@ -36,6 +42,13 @@ DriveDemand DemandFromStick(double x, double y, double deadZone) {
     return {Clamped(-y * grow), Clamped(x * grow)};
 }
 
+DriveLimits HeldToFields(const DriveLimits& limits) {
+    return {Held(limits.topSpeed0, -kHighestSpeed, kHighestSpeed),
+            Held(limits.acceleration0, kLowestAcceleration, kHighestAcceleration),
+            Held(limits.topSpeed1, -kHighestSpeed, kHighestSpeed),
+            Held(limits.acceleration1, kLowestAcceleration, kHighestAcceleration)};
+}
+
 MotorSetPoints MixDrive(const DriveDemand& demand, const DriveLimits& limits, double scale) {
     const double forward = Clamped(demand.forward);
     const double turn = Clamped(demand.turn);
@@ -46,8 +59,9 @@ MotorSetPoints MixDrive(const DriveDemand& demand, const DriveLimits& limits, do
     left /= largest;
     right /= largest;
     scale = std::isfinite(scale) ? std::clamp(scale, 0.0, 1.0) : 0.0;
-    return {Speed(left, limits.topSpeed0, scale), limits.acceleration0,
-            Speed(right, limits.topSpeed1, scale), limits.acceleration1};
+    const DriveLimits held = HeldToFields(limits);
+    return {Speed(left, held.topSpeed0, scale), held.acceleration0,
+            Speed(right, held.topSpeed1, scale), held.acceleration1};
 }
 
 } // namespace torvane

@@ -60,7 +60,13 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
                                   QStringLiteral("n"), QString::number(kDefaultSeed));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Do not show received messages."));
-    parser.addOptions({version, udpPort, bind, console, noUdp, pty, ptyLink, rate, seed, quiet});
+    const QCommandLineOption commandTimeout(
+        QStringLiteral("command-timeout"),
+        QStringLiteral("Ramp the motors down when no set-point has come for this long, as robot "
+                       "firmware should (default: off)."),
+        QStringLiteral("ms"));
+    parser.addOptions(
+        {version, udpPort, bind, console, noUdp, pty, ptyLink, rate, seed, quiet, commandTimeout});
 
     if (!parser.parse(arguments))
         return Failure(parser.errorText());
@@ -118,6 +124,15 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
     if (!options.udp && !options.pty)
         return Failure(QStringLiteral("--no-udp leaves no link: add --pty or --pty-link"));
     options.quiet = parser.isSet(quiet);
+    if (parser.isSet(commandTimeout)) {
+        const uint timeout = parser.value(commandTimeout).toUInt(&ok);
+        if (!ok || timeout == 0 || timeout > kMaxCommandTimeoutMs)
+            return Failure(QStringLiteral("--command-timeout expects milliseconds from 1 to %1, "
+                                          "not \"%2\"")
+                               .arg(kMaxCommandTimeoutMs)
+                               .arg(parser.value(commandTimeout)));
+        options.commandTimeout = std::chrono::milliseconds(timeout);
+    }
     return {ParsedOptions::Outcome::Run, options, {}};
 }
 

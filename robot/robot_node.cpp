@@ -22,6 +22,7 @@ RobotNode::RobotNode(const RobotOptions& options, QObject* parent)
       telemetryTarget_(options.console) {
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, &RobotNode::Tick);
+    simulation_.SetCommandTimeout(options.commandTimeout);
 }
 
 QString RobotNode::Start() {
@@ -55,7 +56,11 @@ QString RobotNode::PtyPath() const {
 }
 
 void RobotNode::Tick() {
+    const bool timedOut = simulation_.TimedOut();
     simulation_.AdvanceTo(RobotSimulation::Clock::now());
+    if (simulation_.TimedOut() && !timedOut)
+        LogLine(QStringLiteral("no set-point for %1 ms: the motors ramp down")
+                    .arg(options_.commandTimeout.count()));
     const QByteArray line = QByteArray::fromStdString(TelemetryLine(simulation_.Sample()));
     if (udp_)
         udp_->Send(line, telemetryTarget_);

@@ -13,6 +13,8 @@ constexpr std::int32_t kFrameDigits = 8;
 // How often the sender check may ask the system for its broadcast addresses again while it is
 // ignoring datagrams.
 constexpr std::chrono::seconds kSenderRelearnInterval{1};
+// How often a UDP socket closed by a network error tries to listen again.
+constexpr std::chrono::seconds kUdpReopenInterval{1};
 
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
@@ -42,7 +44,19 @@ ConsoleSession::ConsoleSession(QObject* parent)
     });
     connect(&udp_, &UdpLink::Closed, this, [this] {
         udpHealth_.Closed();
+        udpReopen_.start();
         emit UdpClosed();
+    });
+    connect(&serial_, &SerialPortLink::WriteStalled, this,
+            [this] { emit SerialStalled(serial_.Device()); });
+    // So the next stop can go out, a socket closed by a network error listens again by itself.
+    udpReopen_.setInterval(kUdpReopenInterval);
+    udpReopen_.callOnTimeout(this, [this] {
+        if (!udp_.ListenOn(listenPort_, listenInterface_))
+            return;
+        udpReopen_.stop();
+        udpHealth_.Opened(Now());
+        emit UdpReopened(udp_.LocalPort());
     });
 }
 
@@ -132,7 +146,11 @@ void ConsoleSession::OnSerialLost() {
 }
 
 bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {
+    udpReopen_.stop();
     const bool listening = udp_.ListenOn(port, interfaceAddress);
+    // A port the system chose is kept, so a reopen listens where the robot sends.
+    listenPort_ = listening ? udp_.LocalPort() : port;
+    listenInterface_ = interfaceAddress;
     if (listening)
         udpHealth_.Opened(Now());
     else
@@ -142,6 +160,7 @@ bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {
 
 void ConsoleSession::SetUdpTargetHost(const QString& hostText) {
     udpTargetHost_ = hostText;
+    udp_.ResolveHost(hostText);
     LearnRequiredSender();
 }
 
@@ -188,9 +207,9 @@ bool ConsoleSession::SendSerial(std::string_view bytes) {
 
 LinkResult ConsoleSession::SendStop(const QString& targetAddress) {
     const std::string stop = MotorSetPointCommand(0, kStopAcceleration, 0, kStopAcceleration);
-    const LinkResult result = SendUdp(stop, targetAddress);
+    // The serial port first: it never waits, and the UDP send may find no address.
     SendSerial(stop);
-    return result;
+    return SendUdp(stop, targetAddress);
 }
 
 LinkResult ConsoleSession::SendRaw(std::string_view text, const QString& targetAddress) {

@@ -15,14 +15,43 @@ QString LinkErrorText(const LinkResult& result) {
         return QStringLiteral("This computer refused to send to %1 (a firewall rule?); the "
                               "message was dropped")
             .arg(subject);
+    case LinkError::NoSocket:
+        return QStringLiteral("no UDP socket is open");
+    case LinkError::SocketClosed:
+        return QStringLiteral("the UDP socket closed after a network error");
+    case LinkError::HostLookingUp:
+        return QStringLiteral("%1 is still being looked up").arg(subject);
+    case LinkError::HostNotFound:
+        return QStringLiteral("no address found for \"%1\"").arg(subject);
     case LinkError::None:
         break;
     }
     return {};
 }
 
+bool NotSentAnywhere(const LinkResult& result) {
+    switch (result.error) {
+    case LinkError::NoSocket:
+    case LinkError::SocketClosed:
+    case LinkError::HostLookingUp:
+    case LinkError::HostNotFound:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ShownInStatusBar(const LinkResult& result) {
-    return result.error == LinkError::SendRefused;
+    return result.error == LinkError::SendRefused || NotSentAnywhere(result);
+}
+
+QString StatusBarText(const LinkResult& result) {
+    return NotSentAnywhere(result) ? QStringLiteral("Not sent by UDP: %1.").arg(LinkErrorText(result))
+                                   : LinkErrorText(result);
+}
+
+QString StopNotSentText(const LinkResult& result) {
+    return QStringLiteral("Stop not sent by UDP: %1.").arg(LinkErrorText(result));
 }
 
 QString RangeCheckErrorText() {

@@ -1,10 +1,8 @@
 #include "app/fmain.h"
 
 #include "app/about_box.h"
-#include "app/drive_keyboard.h"
 #include "app/error_dialog.h"
 #include "app/error_texts.h"
-#include "app/escape_stop.h"
 #include "app/lamp.h"
 #include "app/link_health_fields.h"
 #include "app/readout_look.h"
@@ -20,7 +18,8 @@
 #include "channels/messages.h"
 #include "channels/recording_format.h"
 #include "links/gamepad_link.h"
-#include "session/drive_control.h"
+#include "app/motion_panel.h"
+#include "app/status_alert.h"
 #include "text/utf8.h"
 #include "ui_fmain.h"
 
@@ -38,12 +37,11 @@ namespace {
 
 constexpr std::int32_t kDefaultListenPort = 9632;
 constexpr std::uint32_t kHighestPort = 65535;
-constexpr std::int32_t kDefaultAcceleration = 100;
 constexpr std::chrono::duration<double> kShortestStaleTime{0.1};
 constexpr std::chrono::duration<double> kLongestStaleTime{3600.0};
 constexpr std::chrono::milliseconds kHealthInterval{250};
-constexpr std::chrono::milliseconds kGamepadPollInterval{4};
-constexpr double kStickDeadZone = 0.15;
+// Closing waits at most this long for the repeated stop set-points to go out.
+constexpr std::chrono::milliseconds kClosingStopLimit{600};
 
 QString Readout(std::int32_t value) {
     return QString::fromStdString(DecimalText(value));
@@ -84,7 +82,6 @@ TFMain::TFMain(QWidget* parent)
     trafficLog_ = new TrafficLogFeed(*ui_->MemoDebug);
     healthFields_ = new LinkHealthFields(*statusBar());
     new SerialNameCompletion(*ui_->EditSerialName);
-    new EscapeStop(*this, [this] { ui_->BStop->click(); });
     fileChooser_ = DialogFileChooser(*this);
     replayBar_ = new ReplayBar(this);
     addToolBar(Qt::BottomToolBarArea, replayBar_);
@@ -167,7 +164,12 @@ void TFMain::FormCreate() {
     // regional settings say; nothing process-wide is set for them.
     session_ = std::make_unique<ConsoleSession>();
     ConnectSession();
-    ConnectDriving();
+    motion_ = std::make_unique<MotionPanel>(
+        MotionPanel::Widgets{*this, *ui_->BGo, *ui_->BStop, *ui_->BDrive, *ui_->CBGoRepeat,
+                             *ui_->EditM0SetAcc, *ui_->EditM0SetSpeed, *ui_->EditM1SetAcc,
+                             *ui_->EditM1SetSpeed, *ui_->EditUDPIP, *ui_->EditUDPSendPort,
+                             *ui_->LabelGamepad, *statusBar()},
+        *session_);
     record_ = std::make_unique<RecordControl>(*ui_->BRecord, *statusBar(), *session_,
                                               [this](FileChoice choice, const QString& proposed) {
                                                   return fileChooser_(choice, proposed);
@@ -213,8 +215,17 @@ void TFMain::ConnectSession() {
     });
     connect(session_.get(), &ConsoleSession::UdpClosed, this, [this] {
         ui_->ShapeUDPState->SetBrushColor(clRed);
-        statusBar()->showMessage(tr("The UDP socket closed after a network error; Enter in "
-                                    "UDP Listen Port listens again."));
+        statusBar()->showMessage(tr("The UDP socket closed after a network error; it listens "
+                                    "again by itself every second."));
+    });
+    connect(session_.get(), &ConsoleSession::UdpReopened, this, [this](quint16 port) {
+        ShowUDPState();
+        statusBar()->showMessage(tr("Listening on UDP port %1 again.").arg(port));
+    });
+    connect(session_.get(), &ConsoleSession::SerialStalled, this, [this](const QString& device) {
+        ShowStatusAlert(*statusBar(),
+                        tr("Serial device %1 takes no bytes; what is sent to it is dropped.")
+                            .arg(device));
     });
 }
 
@@ -229,7 +240,8 @@ void TFMain::FormShow() {
 }
 
 void TFMain::FormClose() {
-    // The console closing lets go of the robot: driving stops it before the port closes.
+    // The console closing stops the robot, on every open link, before the port closes.
+    motion_->StopForClosing(QDeadlineTimer(kClosingStopLimit));
     ui_->BDrive->setChecked(false);
     session_->CloseSerial();
 }
@@ -239,7 +251,7 @@ void TFMain::FormDestroy() {
     healthTimer_.stop();
     EndReplay();
     record_.reset();
-    drive_.reset();
+    motion_.reset();
     session_.reset();
 }
 
@@ -260,13 +272,24 @@ void TFMain::SaveSettingsOnce() {
 
 void TFMain::CloseOnQuitRequest() {
     quitRequested_ = true;
+    // Whatever is open goes first: a list, a menu, a dialog waiting for an answer.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != this && top->isVisible() && top->isModal())
+            top->close();
     close();
+    // Dialogs still running their own event loop end with it.
+    QCoreApplication::quit();
 }
 
 void TFMain::Shutdown() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    // Abort in the error dialog and a window destroyed without closing stop the robot too.
+    if (motion_)
+        RunGuarded([this] { motion_->StopForClosing(QDeadlineTimer(kClosingStopLimit)); });
     SaveSettingsOnce();
     RunGuarded([this] { FormDestroy(); });
 }
@@ -304,7 +327,7 @@ bool TFMain::Report(const LinkResult& result) {
     if (result.Ok())
         return true;
     if (ShownInStatusBar(result))
-        statusBar()->showMessage(LinkErrorText(result));
+        statusBar()->showMessage(StatusBarText(result));
     else
         ShowStandardError(LinkErrorText(result));
     return false;
@@ -333,7 +356,7 @@ void TFMain::BSendRawClick(QObject*) {
 // ---- UDP link ----
 
 QString TFMain::TargetAddress() const {
-    return ui_->EditUDPIP->text() + QLatin1Char(':') + ui_->EditUDPSendPort->text();
+    return motion_->TargetAddress();
 }
 
 void TFMain::ShowUDPState() {
@@ -594,72 +617,18 @@ void TFMain::ShowReplaySent(const SentMessage& message) {
 
 // ---- Driving ----
 
-void TFMain::ConnectDriving() {
-    drive_ = std::make_unique<DriveControl>(*session_);
-    drive_->SetLimitsSource([this] { return DriveLimitsFromFields(); });
-    drive_->SetTargetSource([this] { return TargetAddress(); });
-    // At the steady rate a failing send would be a dialog ten times a second.
-    connect(drive_.get(), &DriveControl::SendFailed, this, [this](const LinkResult& result) {
-        statusBar()->showMessage(tr("Driving: %1").arg(LinkErrorText(result)));
-    });
-    if (!driveKeyboard_) {
-        driveKeyboard_ = new DriveKeyboard(*this, [this](const DriveKeys& keys, bool fine) {
-            if (drive_)
-                RunGuarded([&] { drive_->SetKeys(keys, fine); });
-        });
-        connect(ui_->BDrive, &QPushButton::toggled, this,
-                [this](bool on) { RunGuarded([&] { BDriveToggled(on); }); });
-        gamepad_ = new GamepadLink(this);
-        // Polled fast enough that a stick move or a let-go reaches the robot within a few ms.
-        gamepad_->SetPollIntervals(kGamepadPollInterval, GamepadLink::kDefaultSlowInterval);
-        // Letting go of the window lets go of the robot, whatever drives it; the pad's
-        // dead-man counts again only in the active window, at its next change.
-        connect(driveKeyboard_, &DriveKeyboard::WindowLetGo, this, [this] {
-            if (drive_)
-                RunGuarded([&] { drive_->ReleaseAll(); });
-        });
-        connect(gamepad_, &GamepadLink::StateChanged, this, [this](const GamepadState& pad) {
-            const bool windowHeld = isActiveWindow() && !isMinimized();
-            if (drive_)
-                RunGuarded([&] {
-                    drive_->SetStick(DemandFromStick(pad.x, pad.y, kStickDeadZone),
-                                     pad.connected && pad.deadMan && windowHeld);
-                });
-        });
-        connect(gamepad_, &GamepadLink::ControllerChanged, this, [this](const QString& name) {
-            ui_->LabelGamepad->setText(name.isEmpty() ? tr("No gamepad")
-                                                      : tr("Gamepad: %1").arg(name));
-            ui_->LabelGamepad->setToolTip(ui_->LabelGamepad->text());
-        });
-    }
+MotionControl& TFMain::Motion() {
+    return motion_->Motion();
+}
+
+GamepadLink& TFMain::Gamepad() {
+    return motion_->Gamepad();
 }
 
 // SDL takes a moment to start; it does so once the window is on the screen.
 void TFMain::StartGamepad() {
-    if (!gamepad_->Start())
-        ui_->LabelGamepad->setText(tr("No gamepad support"));
-}
-
-void TFMain::BDriveToggled(bool on) {
-    driveKeyboard_->SetActive(on);
-    if (drive_)
-        drive_->SetEnabled(on);
-    if (!on) {
-        statusBar()->showMessage(tr("Driving is off."));
-        return;
-    }
-    // The keys drive at once, from the button itself rather than a field.
-    ui_->BDrive->setFocus(Qt::OtherFocusReason);
-    statusBar()->showMessage(tr("Driving: hold the arrow keys or W/A/S/D (Shift: fine) while the "
-                                "focus is not in a text field; letting go stops the robot."));
-}
-
-// The top speeds and accelerations, read as Go reads them.
-DriveLimits TFMain::DriveLimitsFromFields() const {
-    return {ParseIntOr(Utf8(ui_->EditM0SetSpeed->text()), 0),
-            ParseIntOr(Utf8(ui_->EditM0SetAcc->text()), kDefaultAcceleration),
-            ParseIntOr(Utf8(ui_->EditM1SetSpeed->text()), 0),
-            ParseIntOr(Utf8(ui_->EditM1SetAcc->text()), kDefaultAcceleration)};
+    if (motion_)
+        motion_->StartGamepad();
 }
 
 // ---- Operator commands ----
@@ -668,16 +637,14 @@ void TFMain::BGoClick(QObject* sender) {
     // Stop is the window's cancel button: it ends driving, so no held key moves the robot on,
     // and sends the stop set-points on every open link without reading fields.
     if (sender && sender->property("cancel").toBool()) {
-        // Disengaged first: no steady send may slip in while a failure is being shown.
-        drive_->Disengage();
-        ui_->BDrive->setChecked(false);
-        Report(session_->SendStop(TargetAddress()));
+        // A stop that went nowhere is said in red by the panel; a target that cannot be used
+        // is the standard dialog's.
+        const LinkResult stop = motion_->Stop();
+        if (!NotSentAnywhere(stop))
+            Report(stop);
         return;
     }
-    const DriveLimits go = DriveLimitsFromFields();
-    Report(session_->SendUdp(
-        MotorSetPointCommand(go.topSpeed0, go.acceleration0, go.topSpeed1, go.acceleration1),
-        TargetAddress()));
+    Report(motion_->Go());
 }
 
 void TFMain::BUDPSendClick(QObject*) {

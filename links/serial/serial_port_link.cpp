@@ -15,12 +15,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A write that the driver has not taken by then is cut short.
-constexpr std::chrono::milliseconds kWriteLimit = 30s;
+// Bytes waiting for a device that does not take them, at most: a third of a second at 115200
+// baud. Past that the device counts as stalled and new text is dropped, so a stop written later
+// is not held behind seconds of old text, and nothing grows without end.
+constexpr qint64 kWriteQueueBytes = 4096;
 
-// Closing waits this long for written bytes to leave the driver: several times what a
-// full 4 KiB driver queue needs at 115200 baud, and bounded if the hardware hangs.
-constexpr std::chrono::milliseconds kDrainLimit = 2s;
+// Closing waits this long for written bytes to leave the driver: enough for the stop
+// set-points written just before (36 bytes take 3 ms at 115200 baud), and short enough that
+// closing never holds the window.
+constexpr std::chrono::milliseconds kDrainLimit = 10ms;
 
 // The receive queue of 4096 bytes. Linux has no per-port driver setting for it (its
 // n_tty line discipline buffer is a fixed 4 KiB already), so it maps to QSerialPort's
@@ -44,6 +47,10 @@ SerialPortLink::SerialPortLink(QObject* parent) : QObject(parent) {
 
     connect(&port_, &QSerialPort::readyRead, this, &SerialPortLink::OnReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortLink::OnPortError);
+    connect(&port_, &QSerialPort::bytesWritten, this, [this] {
+        if (stalled_ && port_.bytesToWrite() == 0)
+            stalled_ = false;
+    });
 }
 
 SerialPortLink::~SerialPortLink() {
@@ -100,6 +107,9 @@ void SerialPortLink::ClosePort() {
     if (!Active())
         return;
     lossPending_ = false;
+    stalled_ = false;
+    if (port_.bytesToWrite() > 0)
+        port_.waitForBytesWritten(static_cast<int>(kDrainLimit.count()));
     platform::DrainSerialOutput(port_, QDeadlineTimer(kDrainLimit));
     port_.clear(QSerialPort::Input);
     port_.setRequestToSend(false);
@@ -108,9 +118,28 @@ void SerialPortLink::ClosePort() {
 }
 
 qint64 SerialPortLink::WriteText(std::string_view text) {
-    if (Active() && !text.empty())
-        platform::WriteSerial(port_, text, QDeadlineTimer(kWriteLimit));
-    return static_cast<qint64>(text.size());
+    if (!Active() || text.empty())
+        return 0;
+    const auto size = static_cast<qint64>(text.size());
+    if (port_.bytesToWrite() + size > kWriteQueueBytes) {
+        if (!stalled_) {
+            stalled_ = true;
+            emit WriteStalled();
+        }
+        return 0;
+    }
+    // What the driver takes now goes at once; the rest waits in Qt's queue, which hands it over
+    // from the event loop as the device takes it. Text never overtakes text queued before it.
+    std::size_t taken = 0;
+    if (port_.bytesToWrite() == 0)
+        taken = platform::WriteSerialNow(port_, text);
+    if (taken < text.size())
+        port_.write(text.data() + taken, size - static_cast<qint64>(taken));
+    return size;
+}
+
+qint64 SerialPortLink::BytesWaiting() const {
+    return Active() ? port_.bytesToWrite() : 0;
 }
 
 void SerialPortLink::OnReadyRead() {
@@ -149,6 +178,7 @@ void SerialPortLink::CloseLostPort() {
     if (!lossPending_)
         return; // closed on purpose in the meantime
     lossPending_ = false;
+    stalled_ = false;
     port_.close();
     emit Lost();
 }

@@ -34,17 +34,4 @@ std::optional<QHostAddress> DottedIpv4(const QString& text) {
     return address;
 }
 
-QHostAddress ResolveTargetHost(std::string_view host) {
-    const QString text = FromUtf8(host);
-    if (const std::optional<QHostAddress> numeric = DottedIpv4(text))
-        return *numeric;
-
-    // Only IPv4 is sent; an IPv6-only answer counts as a failed lookup.
-    const QHostInfo info = QHostInfo::fromName(text);
-    for (const QHostAddress& candidate : info.addresses())
-        if (candidate.protocol() == QAbstractSocket::IPv4Protocol)
-            return candidate;
-    return QHostAddress(QHostAddress::AnyIPv4);
-}
-
 } // namespace torvane

@@ -116,29 +116,39 @@ void UdpLink::OnReadyRead() {
         QMetaObject::invokeMethod(this, &UdpLink::OnReadyRead, Qt::QueuedConnection);
 }
 
+void UdpLink::ResolveHost(const QString& host) {
+    resolver_.Resolve(host);
+}
+
 LinkResult UdpLink::SendDatagram(std::string_view text, const QString& address) {
     if (!socketCreated_)
-        return {};
+        return {LinkError::NoSocket, {}};
     const std::string addressText = address.toStdString();
     const std::optional<TargetEndpoint> target = ParseTargetAddress(addressText);
     if (!target)
         return {LinkError::InvalidPortText, std::string(TargetPortText(addressText))};
-    const QHostAddress destination = ResolveTargetHost(target->host);
     if (text.empty())
         return {LinkError::EmptyMessage, {}};
     if (!Listening())
-        return {};
-    // Linux would deliver a datagram for 0.0.0.0 to this host; a failed lookup must send
-    // nothing, so the address is refused here as "address not available", a tolerated failure.
-    if (destination == QHostAddress(QHostAddress::AnyIPv4))
-        return {};
+        return {LinkError::SocketClosed, {}};
+    const QString host = QString::fromStdString(target->host);
+    const std::optional<QHostAddress> destination = resolver_.AddressOf(host);
+    if (!destination)
+        return {resolver_.LookingUp() ? LinkError::HostLookingUp : LinkError::HostNotFound,
+                target->host};
+    // Linux would deliver a datagram for 0.0.0.0 to this host: never a robot.
+    if (*destination == QHostAddress(QHostAddress::AnyIPv4))
+        return {LinkError::HostNotFound, target->host};
 
     const qint64 sent = socket_.writeDatagram(text.data(), static_cast<qint64>(text.size()),
-                                              destination, target->port);
+                                              *destination, target->port);
     if (sent < 0) {
         const int systemError = errno; // Qt's error alone is too coarse; take errno at once
-        if (HandleFailure(socket_.error(), systemError) == SocketFailure::Refused)
+        const SocketFailure failure = HandleFailure(socket_.error(), systemError);
+        if (failure == SocketFailure::Refused)
             return {LinkError::SendRefused, addressText};
+        if (failure == SocketFailure::Fatal)
+            return {LinkError::SocketClosed, {}};
         return {};
     }
     return {LinkError::None, {}, sent};

@@ -1,4 +1,4 @@
-// POSIX: a self-pipe. The signal handler writes the signal's number to a pipe, whose read
+// POSIX: SIGINT, SIGTERM and SIGHUP (the terminal or the session going away), through a self-pipe. The signal handler writes the signal's number to a pipe, whose read
 // end a socket notifier watches from the event loop.
 #include "../quit_requests.h"
 
@@ -16,7 +16,7 @@ namespace torvane::platform {
 
 namespace {
 
-constexpr std::array kQuitSignals = {SIGINT, SIGTERM};
+constexpr std::array kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
 
 // The handler can reach only what has static storage.
 int pipeFds[2] = {-1, -1};

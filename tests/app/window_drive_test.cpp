@@ -4,7 +4,7 @@
 
 #include "harness/virtual_gamepad.h"
 #include "links/gamepad_link.h"
-#include "session/drive_control.h"
+#include "session/motion_control.h"
 #include "test_support/config_file.h"
 #include "test_support/serial_pty.h"
 
@@ -28,12 +28,21 @@ protected:
         BuildAndShow();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->Drive().SetInterval(std::chrono::hours(1));
+        window->Motion().SetInterval(std::chrono::hours(1));
         Ui().BDrive->click();
         ASSERT_TRUE(Ui().BDrive->isChecked());
     }
 
     std::string Next() { return robot.Next(1s).data().toStdString(); }
+    // Nothing but repeated stops arrives for `time`.
+    bool OnlyStopsWithin(std::chrono::milliseconds time) {
+        for (;;) {
+            if (robot.NothingWithin(time))
+                return true;
+            if (Next() != kStop)
+                return false;
+        }
+    }
     QWidget* Focused() { return QApplication::focusWidget(); }
 };
 
@@ -79,7 +88,7 @@ TEST_F(DriveWindowTest, KeyRepeatChangesNothing) {
         QApplication::sendEvent(Focused(), &press);
     }
     EXPECT_TRUE(robot.NothingWithin(50ms));
-    EXPECT_TRUE(window->Drive().Driving());
+    EXPECT_TRUE(window->Motion().Driving());
 }
 
 // Typing in a field never drives, with driving on or off.
@@ -91,7 +100,7 @@ TEST_F(DriveWindowTest, KeysInATextFieldType) {
     QTest::keyClick(Ui().EditSendRaw, Qt::Key_Left);
     EXPECT_EQ(Ui().EditSendRaw->text(), QStringLiteral("wasd"));
     EXPECT_TRUE(robot.NothingWithin(50ms));
-    EXPECT_FALSE(window->Drive().Driving());
+    EXPECT_FALSE(window->Motion().Driving());
 }
 
 struct LetGoRow {
@@ -108,9 +117,9 @@ TEST_P(DriveWindowLetGo, StopsAtOnceAndTheHeldKeyDrivesNoMore) {
     EXPECT_EQ(Next(), kForward);
     GetParam().letGo(*this, *window);
     EXPECT_EQ(Next(), kStop);
-    EXPECT_FALSE(window->Drive().Driving());
-    window->Drive().SetInterval(10ms);
-    EXPECT_TRUE(robot.NothingWithin(100ms)) << "the key still held sends nothing more";
+    EXPECT_FALSE(window->Motion().Driving());
+    window->Motion().SetInterval(10ms);
+    EXPECT_TRUE(OnlyStopsWithin(100ms)) << "the key still held sends nothing more";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +197,9 @@ TEST_F(DriveWindowTest, GamepadDrivesOnlyWithTheDeadManHeld) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    EXPECT_TRUE(robot.NothingWithin(100ms)) << "the dead-man held through the let-go drives no more";
+    pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     EXPECT_EQ(Next(), kForward);
     pad.Unplug();
     EXPECT_EQ(Next(), kStop);

@@ -89,5 +89,41 @@ TEST(DriveMix, NeverAsksMoreThanTheTopSpeedAndTakesTheAccelerations) {
     EXPECT_EQ(MixDrive({kNaN, kNaN}, kLimits, kNaN), (MotorSetPoints{0, 100, 0, 50}));
 }
 
+// A set-point past what its field carries would wrap on the wire: 40000 would go out as -25536,
+// full reverse.
+struct FieldRow {
+    const char* name;
+    DriveLimits limits;
+    DriveDemand demand;
+    MotorSetPoints expected;
+};
+
+class DriveWithinFields : public ::testing::TestWithParam<FieldRow> {};
+
+TEST_P(DriveWithinFields, NeverWraps) {
+    const FieldRow& row = GetParam();
+    EXPECT_EQ(MixDrive(row.demand, row.limits, 1.0), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DriveWithinFields,
+    ::testing::Values(
+        FieldRow{"TopSpeedPastTheField", {40000, 100, 40000, 100}, {1, 0}, {32767, 100, 32767, 100}},
+        FieldRow{"BackAtTheLowestTopSpeed", {-32768, 100, -32768, 100}, {-1, 0},
+                 {32767, 100, 32767, 100}},
+        FieldRow{"HugeNegativeTopSpeed", {-2147483647 - 1, 0, 1, 0}, {1, 0}, {-32767, 0, 1, 0}},
+        FieldRow{"AccelerationsHeldToEightBits", {1000, 300, 1000, -5}, {1, 0}, {1000, 255, 1000, 0}},
+        FieldRow{"InRangeUnchanged", {32767, 255, -32767, 0}, {1, 0}, {32767, 255, -32767, 0}}),
+    RowName());
+
+TEST(DriveMix, HeldToFieldsKeepsWhatFits) {
+    EXPECT_EQ(HeldToFields({1500, 100, -1200, 50}).topSpeed1, -1200);
+    const DriveLimits held = HeldToFields({70000, 256, -70000, -1});
+    EXPECT_EQ(held.topSpeed0, 32767);
+    EXPECT_EQ(held.acceleration0, 255);
+    EXPECT_EQ(held.topSpeed1, -32767);
+    EXPECT_EQ(held.acceleration1, 0);
+}
+
 } // namespace
 } // namespace torvane

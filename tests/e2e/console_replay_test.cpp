@@ -136,9 +136,14 @@ TEST_F(ConsoleReplayTest, AReplayAtFullSpeedShowsWhatTheLiveSessionShowed) {
     for (const QString& line : replayLog.split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("[replay] sent by ")))
             sentLines << line;
-    EXPECT_EQ(sentLines, (QStringList{QStringLiteral("[replay] sent by UDP: ") + go,
-                                      QStringLiteral("[replay] sent by UDP: ") + stop,
-                                      QStringLiteral("[replay] sent by serial: ") + stop}));
+    // Go, then the stop on both links, repeated while the recording ran on.
+    ASSERT_GE(sentLines.size(), 3);
+    EXPECT_EQ(sentLines.front(), QStringLiteral("[replay] sent by UDP: ") + go);
+    EXPECT_EQ(sentLines.size() % 2, 1);
+    for (qsizetype i = 1; i + 1 < sentLines.size(); i += 2) {
+        EXPECT_EQ(sentLines[i], QStringLiteral("[replay] sent by serial: ") + stop) << i;
+        EXPECT_EQ(sentLines[i + 1], QStringLiteral("[replay] sent by UDP: ") + stop) << i;
+    }
     EXPECT_TRUE(quietTarget.NothingWithin(50ms));
     EXPECT_TRUE(dialogs.texts.empty()) << ::testing::PrintToString(dialogs.Messages());
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <algorithm>
@@ -128,22 +129,36 @@ TEST(SerialPortWrite, EmptyTextOrClosedPortWritesNothing) {
     EXPECT_EQ(pty.ReadFor(), "");
 
     link.ClosePort();
-    EXPECT_EQ(link.WriteText("R0000"), 5); // the length, whatever happened
+    EXPECT_EQ(link.WriteText("R0000"), 0);
 }
 
-// More than the pseudo-terminal buffers: WriteText must wait for the line, not drop.
-TEST(SerialPortWrite, LongTextWaitsUntilTheLineTookItAll) {
+// A device that takes no bytes must not hold the caller (the window, which sends the stops):
+// text queues up to a bound, past it text is dropped and the stall reported once; when the
+// device takes bytes again, everything queued goes out in order and writing goes on.
+TEST(SerialPortWrite, ADeviceThatTakesNoBytesHoldsNothing) {
     PseudoTerminal pty;
     SerialPortLink link;
+    QSignalSpy stalled(&link, &SerialPortLink::WriteStalled);
     link.SetDevice(pty.Path());
     ASSERT_TRUE(link.OpenPort().Ok());
-    const std::string text = Frames(40'000); // 360 kB
+    const std::string frame = "S00FF0000S01FF0000";
+    std::string accepted;
+    for (int i = 0; i < 20'000; ++i) // 360 kB, far past what the pseudo-terminal buffers
+        if (link.WriteText(frame) == static_cast<qint64>(frame.size()))
+            accepted += frame;
+    EXPECT_EQ(stalled.count(), 1);
+    EXPECT_LE(link.BytesWaiting(), 4096);
+    EXPECT_LT(accepted.size(), 360'000U);
+
+    // The robot reads again: what was queued arrives whole and in order, then new text.
     std::string received;
-    std::thread robot([&] { received = pty.Read(text.size()); });
-    EXPECT_EQ(link.WriteText(text), static_cast<qint64>(text.size()));
+    std::thread robot([&] { received = pty.Read(accepted.size() + 5); });
+    for (int i = 0; i < 400 && link.BytesWaiting() > 0; ++i)
+        ProcessEventsFor(5ms);
+    EXPECT_EQ(link.BytesWaiting(), 0);
+    EXPECT_EQ(link.WriteText("R0000"), 5);
     robot.join();
-    EXPECT_EQ(received.size(), text.size());
-    EXPECT_TRUE(received == text);
+    EXPECT_TRUE(received == accepted + "R0000") << received.size() << " of " << accepted.size();
 }
 
 TEST(SerialPortReceive, BytesArriveThroughReceivedOnTheGuiThread) {

@@ -46,7 +46,7 @@ TEST(SerialPortLost, VanishedDeviceClosesThePortOnceAndLeavesTheLoopIdle) {
     EXPECT_LT(cpuUsed, kIdleCpuCeiling) << "GUI thread used " << cpuUsed.count() << " us";
 
     EXPECT_EQ(received.count(), 0) << "the failing reads pushed something";
-    EXPECT_EQ(link.WriteText("R0000"), 5);
+    EXPECT_EQ(link.WriteText("R0000"), 0);
     link.ClosePort();
     ProcessEventsFor(50ms);
     EXPECT_EQ(lost.count(), 1);

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -457,9 +458,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"Utf8", "Gr\xc3\xbc\xc3\x9f"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(UdpSendTest, HostNameIsLookedUp) {
-    EXPECT_EQ(link.SendDatagram("hello", QStringLiteral("localhost:%1").arg(peer.Port())),
-              (LinkResult{LinkError::None, "", 5}));
+// The send never waits for a name server: until the look-up has answered, a name sends nothing
+// and says so.
+TEST_F(UdpSendTest, HostNameIsLookedUpInTheBackground) {
+    const QString target = QStringLiteral("localhost:%1").arg(peer.Port());
+    EXPECT_EQ(link.SendDatagram("early", target),
+              (LinkResult{LinkError::HostLookingUp, "localhost", 0}));
+    QSignalSpy resolved(&link.Resolver(), &TargetResolver::Resolved);
+    ASSERT_TRUE(resolved.wait(5000));
+    EXPECT_EQ(link.SendDatagram("hello", target), (LinkResult{LinkError::None, "", 5}));
     const std::optional<Peer::Received> got = peer.Next();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes, "hello");
@@ -514,23 +521,35 @@ INSTANTIATE_TEST_SUITE_P(Failures, UdpToleratedSendFailure,
                          ::testing::Values(ToleratedCase{"DestinationPortZero", "x", "127.0.0.1:0"},
                                            ToleratedCase{"PortWrappingToZero", "x",
                                                          "127.0.0.1:65536"},
-                                           ToleratedCase{"UnspecifiedAddress", "x", "0.0.0.0:%1"},
-                                           ToleratedCase{"FailedLookupOfEmptyHost", "x", ":%1"},
                                            ToleratedCase{"TooLongForOneDatagram",
                                                          std::string(70000, 'a'), "127.0.0.1:%1"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A target with no address to send to sends nothing and says so, rather than passing for sent.
+// Linux delivers datagrams for 0.0.0.0 to this host, so that row also guards against a failed
+// look-up reaching a local program.
+TEST_F(UdpSendTest, NoAddressSendsNothingAndSaysSo) {
+    for (const char* host : {"0.0.0.0", ""}) {
+        const QString address = QStringLiteral("%1:%2").arg(QLatin1String(host)).arg(peer.Port());
+        EXPECT_EQ(link.SendDatagram("x", address), (LinkResult{LinkError::HostNotFound, host}))
+            << host;
+    }
+    EXPECT_TRUE(link.Listening());
+    EXPECT_EQ(link.SendDatagram("marker", peer.Address()), (LinkResult{LinkError::None, "", 6}));
+    peer.ExpectNothingBefore("marker");
+}
 
 // Regression guard for the fatal path: an error outside the tolerated list closes the socket
 // once and for all, and the link then behaves as after a failed bind.
 TEST_F(UdpSendTest, FatalSendErrorClosesTheSocketAndSaysSo) {
     DatagramRecorder recorder(link);
     BreakSocketOf(link);
-    EXPECT_EQ(link.SendDatagram("x", peer.Address()), LinkResult{});
+    EXPECT_EQ(link.SendDatagram("x", peer.Address()), (LinkResult{LinkError::SocketClosed, ""}));
     EXPECT_EQ(recorder.closed, 1);
     EXPECT_FALSE(link.Listening());
     EXPECT_TRUE(link.SocketCreated());
 
-    EXPECT_EQ(link.SendDatagram("x", peer.Address()), LinkResult{});
+    EXPECT_EQ(link.SendDatagram("x", peer.Address()), (LinkResult{LinkError::SocketClosed, ""}));
     EXPECT_EQ(link.SendDatagram("", peer.Address()), (LinkResult{LinkError::EmptyMessage, ""}));
     EXPECT_EQ(link.SendDatagram("x", QStringLiteral("127.0.0.1:abc")),
               (LinkResult{LinkError::InvalidPortText, "abc"}));
@@ -668,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(
                           LinkState::ClosedAfterError)),
     SendErrorRowName);
 
-// ---- Without a socket nothing is checked ----
+// ---- Without a socket nothing is checked, and nothing passes for sent ----
 
 struct NoSocketCase {
     const char* name;
@@ -682,12 +701,12 @@ void PrintTo(const NoSocketCase& row, std::ostream* out) {
 
 class UdpNoSocket : public ::testing::TestWithParam<NoSocketCase> {};
 
-TEST_P(UdpNoSocket, SendIsNoErrorAndSendsNothing) {
+TEST_P(UdpNoSocket, SendsNothingAndSaysThereIsNoSocket) {
     Peer peer;
     ASSERT_TRUE(peer.Bound());
     UdpLink link;
     const QString address = QString::fromLatin1(GetParam().address).arg(peer.Port());
-    EXPECT_EQ(link.SendDatagram(GetParam().text, address), LinkResult{});
+    EXPECT_EQ(link.SendDatagram(GetParam().text, address), (LinkResult{LinkError::NoSocket, ""}));
     EXPECT_FALSE(link.SocketCreated());
 
     QUdpSocket marker;

@@ -1,5 +1,8 @@
 // Target text parsing: the port rules, and the port text a refused target names.
 #include "links/target_address.h"
+#include "links/target_resolver.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -74,31 +77,39 @@ INSTANTIATE_TEST_SUITE_P(Invalid, TargetAddressInvalid,
                                            InvalidCase{"PastInt32", "h:2147483648", "2147483648"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-struct HostCase {
-    const char* name;
-    const char* host;
-    const char* expected;
-};
+// The host is found without waiting: a dotted address at once, a name in the background.
+TEST(TargetResolver, DottedAddressAtOnceNamesInTheBackground) {
+    TargetResolver resolver;
+    EXPECT_EQ(resolver.AddressOf(QStringLiteral("192.168.1.79")), QHostAddress("192.168.1.79"));
+    EXPECT_FALSE(resolver.LookingUp());
+    EXPECT_EQ(resolver.AddressOf(QStringLiteral("255.255.255.255")),
+              QHostAddress("255.255.255.255"));
 
-void PrintTo(const HostCase& row, std::ostream* out) {
-    *out << row.name;
+    QSignalSpy resolved(&resolver, &TargetResolver::Resolved);
+    // Only hosts that need no name server: this machine has no network.
+    EXPECT_EQ(resolver.AddressOf(QStringLiteral("localhost")), std::nullopt);
+    EXPECT_TRUE(resolver.LookingUp());
+    ASSERT_TRUE(resolved.wait(5000));
+    EXPECT_EQ(resolved.at(0).at(1).toBool(), true);
+    EXPECT_EQ(resolver.AddressOf(QStringLiteral("localhost")), QHostAddress("127.0.0.1"));
+    EXPECT_EQ(resolved.count(), 1) << "a name is looked up once";
 }
 
-class TargetHost : public ::testing::TestWithParam<HostCase> {};
-
-TEST_P(TargetHost, ResolvesToIpv4) {
-    const HostCase& c = GetParam();
-    EXPECT_EQ(ResolveTargetHost(c.host), QHostAddress(QString::fromLatin1(c.expected)));
+TEST(TargetResolver, NothingForAnEmptyHostOrAShortForm) {
+    TargetResolver resolver;
+    EXPECT_EQ(resolver.AddressOf(QString()), std::nullopt);
+    EXPECT_FALSE(resolver.LookingUp());
 }
 
-// Only hosts that need no name server: this machine has no network.
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, TargetHost,
-    ::testing::Values(HostCase{"DottedUnchanged", "192.168.1.79", "192.168.1.79"},
-                      HostCase{"Broadcast", "255.255.255.255", "255.255.255.255"},
-                      HostCase{"LocalhostFromHostsFile", "localhost", "127.0.0.1"},
-                      HostCase{"EmptyFailsToAny", "", "0.0.0.0"}),
-    [](const auto& row) { return std::string(row.param.name); });
+// An answer for a host given up since must not become the new host's address.
+TEST(TargetResolver, AnEditDuringALookUpForgetsItsAnswer) {
+    TargetResolver resolver;
+    QSignalSpy resolved(&resolver, &TargetResolver::Resolved);
+    resolver.Resolve(QStringLiteral("localhost"));
+    EXPECT_EQ(resolver.AddressOf(QStringLiteral("127.0.0.7")), QHostAddress("127.0.0.7"));
+    EXPECT_FALSE(resolved.wait(300));
+    EXPECT_EQ(resolver.AddressOf(QStringLiteral("127.0.0.7")), QHostAddress("127.0.0.7"));
+}
 
 } // namespace
 } // namespace torvane

@@ -36,7 +36,8 @@ TEST_P(QuitSignalDelivery, ArrivesOnTheEventLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalDelivery,
                          ::testing::Values(SignalRow{"SIGINT", SIGINT},
-                                           SignalRow{"SIGTERM", SIGTERM}),
+                                           SignalRow{"SIGTERM", SIGTERM},
+                                           SignalRow{"SIGHUP", SIGHUP}),
                          RowName());
 
 TEST(QuitSignals, OneInstallationAtATime) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 namespace torvane::testing {
 namespace {
 
@@ -87,9 +89,11 @@ TEST_F(SessionLinksTest, NothingSentIsNothingReported) {
     // No socket yet: raw text goes nowhere and nothing is checked.
     EXPECT_TRUE(session.SendRaw("x", QStringLiteral("127.0.0.1:abc")).Ok());
     EXPECT_FALSE(session.SendSerial("x"));
+    // ...but a datagram, a stop above all, says it went nowhere.
+    EXPECT_EQ(session.SendStop(QStringLiteral("127.0.0.1:1")).error, LinkError::NoSocket);
     Listen();
-    // A target that resolves to no address drops the datagram quietly.
-    EXPECT_TRUE(session.SendUdp("x", QStringLiteral("0.0.0.0:1")).Ok());
+    // A target that resolves to no address sends nothing and says so.
+    EXPECT_EQ(session.SendUdp("x", QStringLiteral("0.0.0.0:1")).error, LinkError::HostNotFound);
     EXPECT_TRUE(tap.events.empty());
 }
 
@@ -149,7 +153,7 @@ TEST_F(SessionLinksTest, ListensAgainOnAnotherPortAndAfterTheSocketClosed) {
     ASSERT_TRUE(WaitUntil([&] { return tap.Frames(Link::Udp) == "M:1:0"; }));
 
     ASSERT_TRUE(BreakDatagramSocket(second));
-    EXPECT_TRUE(session.SendUdp("x", robot.Target()).Ok());
+    EXPECT_EQ(session.SendUdp("x", robot.Target()).error, LinkError::SocketClosed);
     ASSERT_EQ(closed, 1);
     ASSERT_FALSE(session.UdpListening());
 
@@ -157,6 +161,21 @@ TEST_F(SessionLinksTest, ListensAgainOnAnotherPortAndAfterTheSocketClosed) {
     robot.socket.writeDatagram("M00000002", QHostAddress::LocalHost, session.UdpLocalPort());
     ASSERT_TRUE(WaitUntil([&] { return tap.Frames(Link::Udp) == "M:1:0 M:2:0"; }));
     EXPECT_EQ(closed, 1);
+}
+
+// After a network error closed the socket, it listens again by itself on the same port, so
+// the next stop can go out without the operator's Enter.
+TEST_F(SessionLinksTest, ASocketClosedByANetworkErrorReopensByItself) {
+    QSignalSpy reopened(&session, &ConsoleSession::UdpReopened);
+    Listen();
+    const quint16 port = session.UdpLocalPort();
+    ASSERT_TRUE(BreakDatagramSocket(port));
+    EXPECT_EQ(session.SendStop(robot.Target()).error, LinkError::SocketClosed);
+    ASSERT_FALSE(session.UdpListening());
+    ASSERT_TRUE(reopened.wait(3000));
+    EXPECT_EQ(session.UdpLocalPort(), port);
+    EXPECT_TRUE(session.SendStop(robot.Target()).Ok());
+    EXPECT_EQ(robot.Next(), QByteArray("S00FF0000S01FF0000"));
 }
 
 TEST_F(SessionLinksTest, AMissingDeviceIsAValueNamingIt) {

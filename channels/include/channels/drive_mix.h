@@ -40,6 +40,17 @@ struct MotorSetPoints {
     friend bool operator==(const MotorSetPoints&, const MotorSetPoints&) = default;
 };
 
+// What a motor set-point's fields carry: the speed as 16 signed bits, the acceleration as 8
+// unsigned bits. Anything past them would wrap on the wire (40000 is sent as -25536).
+inline constexpr std::int32_t kLowestSpeed = -32768;
+inline constexpr std::int32_t kHighestSpeed = 32767;
+inline constexpr std::int32_t kLowestAcceleration = 0;
+inline constexpr std::int32_t kHighestAcceleration = 255;
+
+// `limits` held to what the fields carry; a top speed is held to -32767...32767, so driving
+// back at it still fits.
+DriveLimits HeldToFields(const DriveLimits& limits);
+
 // Fine moves drive at this part of the top speed.
 inline constexpr double kFineDriveScale = 0.25;
 
@@ -52,7 +63,8 @@ DriveDemand DemandFromKeys(const DriveKeys& keys);
 DriveDemand DemandFromStick(double x, double y, double deadZone);
 
 // The set-points for `demand` at `scale` (1, or kFineDriveScale) of the top speeds, with the
-// limits' accelerations. Neither motor is asked for more than its top speed.
+// limits' accelerations. Neither motor is asked for more than its top speed, and nothing past
+// what the fields carry (see HeldToFields).
 MotorSetPoints MixDrive(const DriveDemand& demand, const DriveLimits& limits, double scale);
 
 } // namespace torvane

@@ -1,4 +1,4 @@
-// Turns the system's requests to quit (SIGINT and SIGTERM on POSIX) into an ordinary event:
+// Turns the system's requests to quit (SIGINT, SIGTERM and SIGHUP on POSIX) into an ordinary event:
 // the handler only records the request, which the event loop then delivers, so cleanup runs
 // outside the handler.
 #pragma once

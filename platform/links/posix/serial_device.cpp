@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -16,17 +15,7 @@
 namespace torvane::platform {
 namespace {
 
-constexpr std::chrono::milliseconds kDrainPollInterval{5};
-
-bool WaitWritable(int fd, const QDeadlineTimer& deadline) {
-    pollfd request{fd, POLLOUT, 0};
-    for (;;) {
-        const int ready = ::poll(&request, 1, static_cast<int>(deadline.remainingTime()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0 && (request.revents & POLLOUT) != 0;
-    }
-}
+constexpr std::chrono::milliseconds kDrainPollInterval{1};
 
 } // namespace
 
@@ -62,23 +51,22 @@ void DrainSerialOutput(QSerialPort& port, QDeadlineTimer deadline) {
         std::this_thread::sleep_for(kDrainPollInterval);
 }
 
-// Written straight to the descriptor: QSerialPort::waitForBytesWritten also reads and raises
-// readyRead inside the call, and gives up early once its read buffer is full.
-void WriteSerial(QSerialPort& port, std::string_view bytes, QDeadlineTimer deadline) {
+// Straight to the descriptor, which QSerialPort opened non-blocking: QSerialPort's own flush
+// takes a full driver queue for a write error.
+std::size_t WriteSerialNow(QSerialPort& port, std::string_view bytes) {
     const int fd = static_cast<int>(port.handle());
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + taken, bytes.size() - taken);
         if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
+            taken += static_cast<std::size_t>(written);
             continue;
         }
         if (written < 0 && errno == EINTR)
             continue;
-        if (written < 0 && errno != EAGAIN)
-            return; // the device failed
-        if (!WaitWritable(fd, deadline))
-            return; // out of time: the rest is dropped
+        break; // EAGAIN: the driver is full; anything else: the device failed
     }
+    return taken;
 }
 
 } // namespace torvane::platform

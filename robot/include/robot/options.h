@@ -17,6 +17,7 @@ inline constexpr quint16 kDefaultConsolePort = 9632; // the console's default li
 inline constexpr double kDefaultRate = 20.0;         // telemetry lines per second
 inline constexpr double kMaxRate = 1000.0;
 inline constexpr std::uint32_t kDefaultSeed = 1;
+inline constexpr unsigned kMaxCommandTimeoutMs = 3'600'000;
 
 struct RobotOptions {
     bool udp = true;
@@ -28,6 +29,7 @@ struct RobotOptions {
     double rate = kDefaultRate;
     std::uint32_t seed = kDefaultSeed;
     bool quiet = false;
+    std::chrono::milliseconds commandTimeout{0}; // 0: the motors keep their last set-point
 
     std::chrono::nanoseconds TickInterval() const;
 };

@@ -25,10 +25,21 @@ class RobotSimulation {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Without set-points for this long, a robot with a command timeout ramps its motors down
+    // at this acceleration (10 speed units per ms per unit, see MotorRamp).
+    static constexpr std::int32_t kTimeoutAcceleration = 50;
+
     RobotSimulation(std::uint32_t seed, Clock::time_point start);
 
-    // An "S" frame for motor 0 or 1 sets that motor's set-point; every other frame leaves
-    // the robot as it is. Returns whether the frame was a set-point.
+    // What robot firmware should do: when no set-point has arrived for `timeout`, the motors
+    // ramp down to rest, as if the stop had come. Zero (the default) turns it off.
+    void SetCommandTimeout(std::chrono::milliseconds timeout);
+    // Whether the command timeout has stopped the motors since the last set-point.
+    bool TimedOut() const { return timedOut_; }
+
+    // An "S" frame for motor 0 or 1 sets that motor's set-point (and counts as heard from the
+    // console at the last time advanced to); every other frame leaves the robot as it is.
+    // Returns whether the frame was a set-point.
     bool HandleFrame(const Frame& frame);
 
     // Runs the motors and the battery up to `now`. A time earlier than the last one is
@@ -43,6 +54,11 @@ private:
     std::array<MotorRamp, 2> motors_;
     BatteryModel battery_;
     Clock::time_point now_;
+    std::chrono::milliseconds commandTimeout_{0};
+    Clock::time_point lastSetPoint_;
+    bool timedOut_ = false;
+
+    void Run(Clock::duration elapsed);
 };
 
 } // namespace torvane::robot

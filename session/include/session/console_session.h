@@ -16,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -67,10 +68,9 @@ public:
     // How often a lost device is looked for; a second unless set.
     void SetSerialRetryInterval(std::chrono::milliseconds interval);
 
-    // UDP link. Listening is asked for once; a failed bind leaves the socket closed.
-    // UDP link. Listening closes the socket there was first, so it also changes the port and
-    // listens again after a network error closed the socket; a failed bind leaves the socket
-    // closed.
+    // UDP link. Listening closes the socket there was first, so it also changes the port; a
+    // failed bind leaves the socket closed. After a network error closed the socket, it listens
+    // again by itself on the same port, once a second until it can (UdpReopened).
     bool ListenUdp(quint16 port, const QString& interfaceAddress);
     bool UdpSocketCreated() const { return udp_.SocketCreated(); }
     bool UdpListening() const { return udp_.Listening(); }
@@ -89,12 +89,14 @@ public:
     using BroadcastAddressSource = std::function<QList<QHostAddress>()>;
     void SetBroadcastAddressSource(BroadcastAddressSource source);
 
-    // Sends `bytes` as one datagram to "host:port" (see UdpLink::SendDatagram).
+    // Sends `bytes` as one datagram to "host:port" (see UdpLink::SendDatagram); never waits: a
+    // host name is looked up in the background once per SetUdpTargetHost.
     LinkResult SendUdp(std::string_view bytes, const QString& targetAddress);
-    // Writes `bytes` to the serial port when it is open; false when it is not.
+    // Queues `bytes` for the serial port when it is open, never waiting; false when it is not.
+    // A device that takes no bytes raises SerialStalled and drops what it cannot queue.
     bool SendSerial(std::string_view bytes);
-    // The stop set-points on every open link: by UDP, then over the serial port when it is
-    // open. The result is the UDP send's.
+    // The stop set-points on every open link: over the serial port when it is open, and by UDP.
+    // The result is the UDP send's; one that did not go out says why (see LinkError).
     LinkResult SendStop(const QString& targetAddress);
     // Raw text: to the serial port when it is open, then by UDP once a socket was made.
     LinkResult SendRaw(std::string_view text, const QString& targetAddress);
@@ -114,6 +116,8 @@ signals:
     void MessageSent(const torvane::SentMessage& message);
     void SerialLost(const QString& device); // the device failed or vanished; the port is closed
     void UdpClosed();                       // the socket closed after a network error
+    void UdpReopened(quint16 port);         // ...and listens again
+    void SerialStalled(const QString& device); // the device takes no bytes; text is dropped
     // Right after SerialLost when the device is waited for; then once it is back and open again.
     void SerialWaiting(const QString& device);
     void SerialReopened(const QString& device);
@@ -146,6 +150,9 @@ private:
     Link ingestLink_ = Link::Serial;
     TrafficTime ingestTime_;
     SerialReconnect serialReconnect_{serial_};
+    quint16 listenPort_ = 0;
+    QString listenInterface_;
+    QTimer udpReopen_;
 };
 
 } // namespace torvane

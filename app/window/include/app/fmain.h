@@ -5,7 +5,6 @@
 #include "app/ini_prop_storage.h"
 #include "app/recording_files.h"
 #include "channels/battery_warning.h"
-#include "channels/drive_mix.h"
 #include "links/link_result.h"
 #include "session/console_session.h"
 #include "session/session_replay.h"
@@ -26,10 +25,10 @@ class TFMain;
 
 namespace torvane {
 
-class DriveControl;
 class GamepadLink;
-class DriveKeyboard;
 class LinkHealthFields;
+class MotionControl;
+class MotionPanel;
 class RecordControl;
 class ReplayBar;
 class ReplayPlot;
@@ -53,10 +52,11 @@ public:
     // The shutdown stage: saves the settings unless a close already did, then ends the session
     // (which closes the serial port). Runs once; also on "Abort" in the error dialog.
     void Shutdown();
-    // Closes the window as its close box does, for a request to quit from the system (SIGTERM,
-    // SIGINT): a save that fails then goes to standard error, not to a dialog that would hold
-    // the quit until someone answers it. A save that fails at any other close is shown in the
-    // standard dialog.
+    // Quits as the close box does, for a request to quit from the system (SIGTERM, SIGINT,
+    // SIGHUP), even while a dialog or a list is open: those close first, the robot is stopped,
+    // and a save that fails goes to standard error, not to a dialog that would hold the quit
+    // until someone answers it. A save that fails at any other close is shown in the standard
+    // dialog.
     void CloseOnQuitRequest();
 
     // Handlers. An error is shown in the standard dialog where it happens; a handler that
@@ -112,9 +112,9 @@ public:
     // The plot being shown: the live one, or a replay's in its place.
     TelemetryPlot& ShownPlot();
 
-    // Driving exists with the session.
-    DriveControl& Drive() { return *drive_; }
-    GamepadLink& Gamepad() { return *gamepad_; }
+    // Motion (Go, Stop, driving) exists with the session.
+    MotionControl& Motion();
+    GamepadLink& Gamepad();
     // Shows the links' health and greys the readouts of quiet channels; runs a few times a
     // second on a timer, never per frame.
     void ShowHealth();
@@ -143,23 +143,18 @@ private:
     void ApplyStaleTime();
     void ShowReadoutTones(TrafficTime now);
     void NoteBatteryChange(BatteryChange change);
-    void ConnectDriving();
-    void BDriveToggled(bool on);
     void StartGamepad();
-    DriveLimits DriveLimitsFromFields() const;
 
     std::unique_ptr<Ui::TFMain> ui_;
     torvane::IniPropStorage IniPropStorage;
     std::unique_ptr<ConsoleSession> session_;
-    std::unique_ptr<DriveControl> drive_;
+    std::unique_ptr<MotionPanel> motion_;
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<SessionReplay> replay_;
     std::unique_ptr<ReplayPlot> replayPlot_; // shown in the live plot's place during a replay
     ReplayBar* replayBar_ = nullptr;         // the window's child
     FileChooser fileChooser_;
     bool logAtLineStart_ = true; // the traffic log's received text ends with a line break
-    DriveKeyboard* driveKeyboard_ = nullptr; // the window's child
-    GamepadLink* gamepad_ = nullptr;         // the window's child
     std::string thousandSeparator_;          // refused in real-number input
 
     double BatVoltageTresh = 0.0;

@@ -41,9 +41,13 @@ public:
     // Does nothing when not Active; never throws.
     void ClosePort();
 
-    // Writes all bytes of `text`, waiting at most 30 s for the driver to take them;
-    // bytes not taken by then are dropped. Errors are silent. Returns text.size().
+    // Queues `text` for the device and hands it over as the driver takes it, never waiting.
+    // While the device takes no bytes and 4 KiB wait already, the text is dropped (0) and
+    // WriteStalled raised, once until the queue empties. Errors are silent: a failed device is
+    // reported by the read side. The bytes queued: text.size(), or 0.
     qint64 WriteText(std::string_view text);
+    // Bytes written but not yet taken by the driver.
+    qint64 BytesWaiting() const;
 
     // The device OpenPort opens for a typed name: the Windows COM rule
     // (WindowsDeviceName) on Windows, the name as typed elsewhere.
@@ -56,6 +60,9 @@ signals:
     // The port closed itself because the device failed or vanished (raised once).
     void Lost();
 
+    // The device has taken no bytes for long enough that written text is being dropped.
+    void WriteStalled();
+
 private:
     void ConfigureOpenedPort();
     void OnReadyRead();
@@ -65,6 +72,7 @@ private:
     QSerialPort port_;
     QString device_;
     bool lossPending_ = false;
+    bool stalled_ = false;
     bool pushing_ = false; // inside Received
 };
 

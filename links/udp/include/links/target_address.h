@@ -28,8 +28,4 @@ std::string_view TargetPortText(std::string_view address);
 // other text: host names, and short forms such as "127.1" that only a resolver reads.
 std::optional<QHostAddress> DottedIpv4(const QString& text);
 
-// A dotted IPv4 host is used as it is; any other text is looked up with the system resolver
-// (blocking) and the first IPv4 address found is used. A failed lookup gives 0.0.0.0.
-QHostAddress ResolveTargetHost(std::string_view host);
-
 } // namespace torvane

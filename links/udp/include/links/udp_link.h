@@ -4,6 +4,7 @@
 #pragma once
 
 #include "links/link_result.h"
+#include "links/target_resolver.h"
 #include "links/udp_errors.h"
 
 #include <QByteArray>
@@ -33,14 +34,18 @@ public:
     quint16 LocalPort() const;     // the bound port, 0 when not listening
     int ReceiveBufferSize() const; // kernel receive buffer in bytes, as the kernel reports it
 
-    // Sends `text` as one datagram to "host:port" from the listening socket. Without a socket
-    // nothing is checked or sent. Otherwise a port text that is not an integer is
-    // InvalidPortText and an empty text EmptyMessage, both sending nothing; a closed socket or a
-    // tolerated send failure drops the datagram (Ok, 0 bytes); a datagram this machine refuses
-    // to send (a firewall rule) is dropped as SendRefused, naming `address`, and the socket stays
-    // open; any other failure closes the socket. The host is looked up (blocking) unless it is a
-    // dotted IPv4 address.
+    // Sends `text` as one datagram to "host:port" from the listening socket, never waiting.
+    // Without a socket nothing is checked or sent (NoSocket). Otherwise a port text that is not
+    // an integer is InvalidPortText and an empty text EmptyMessage; a closed socket is
+    // SocketClosed; a host name whose look-up is under way is HostLookingUp, one that gave no
+    // IPv4 address HostNotFound; all of them send nothing. A tolerated send failure drops the
+    // datagram (Ok, 0 bytes); a datagram this machine refuses to send (a firewall rule) is
+    // dropped as SendRefused, naming `address`, and the socket stays open; any other failure
+    // closes the socket (SocketClosed).
     LinkResult SendDatagram(std::string_view text, const QString& address);
+    // Starts looking up a host name now, so the first send to it need not find it unknown.
+    void ResolveHost(const QString& host);
+    TargetResolver& Resolver() { return resolver_; }
 
 signals:
     // One datagram as it came, a zero-byte one included.
@@ -54,6 +59,7 @@ private:
     void GrowReceiveBuffer();
 
     QUdpSocket socket_{this};
+    TargetResolver resolver_{this};
     bool socketCreated_ = false;
     int receiveBufferBytes_ = 0; // read back once after binding
     std::vector<char> receiveBuffer_;

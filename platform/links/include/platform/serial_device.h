@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <cstddef>
 #include <string_view>
 
 class QSerialPort;
@@ -29,9 +30,9 @@ bool LockSerialDevice(QSerialPort& port);
 // Waits until the bytes written have left the driver, or until `deadline`.
 void DrainSerialOutput(QSerialPort& port, QDeadlineTimer deadline);
 
-// Writes all of `bytes`, waiting until `deadline` at the most for the driver to take them; what
-// it has not taken by then is dropped. Errors are silent: a failed device is reported by the
-// read side.
-void WriteSerial(QSerialPort& port, std::string_view bytes, QDeadlineTimer deadline);
+// Hands as much of `bytes` to the driver as it takes now, never waiting; the number of bytes
+// it took (0 when it takes none now or the device failed: a failed device is reported by the
+// read side).
+std::size_t WriteSerialNow(QSerialPort& port, std::string_view bytes);
 
 } // namespace torvane::platform

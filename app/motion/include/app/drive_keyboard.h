@@ -1,16 +1,26 @@
 // Driving from the keyboard: the arrow keys and W/A/S/D, Shift for fine moves. The keys drive
 // while driving is on, the window is active and the focus is not in a field one can type into
-// (typing never drives). A key counts from its press to its release; the system's key repeat
-// changes nothing. Losing the focus to a field, deactivating or minimising the window lets go
-// of every key, and says so for the other ways of driving.
+// (typing never drives). A key counts from its press in the window to its release anywhere in
+// the application (a list, a menu or a dialog may have taken the keyboard in between); the
+// system's key repeat changes nothing. Losing the focus to a field, a popup or dialog opening, a
+// modal dialog blocking the window, deactivating or minimising it lets go of every key, and says
+// so for the other ways of driving.
+//
+// X11 sends a held key's repeats as release-press pairs with one time stamp, and Qt tells them
+// from a real release only when both have arrived together; a pair split on its way would read
+// as a let-go and a new press, a stop in the middle of a hold. So a release stamped with a time
+// waits kRepeatGrace for the press of its pair before it counts.
 #pragma once
 
 #include "channels/drive_mix.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace torvane {
@@ -18,6 +28,8 @@ namespace torvane {
 class DriveKeyboard : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kRepeatGrace{2};
+
     // Watches the application's key events meant for `window` (not owned); `changed` hears the
     // keys held and whether fine moves are asked for.
     DriveKeyboard(QWidget& window, std::function<void(const DriveKeys&, bool fine)> changed);
@@ -44,12 +56,19 @@ private:
     bool MeantForWindow(const QObject* receiver) const;
     bool Drives() const;
     void Notify();
+    bool HandleKey(const QObject* watched, const QKeyEvent& key);
+    void LetGoOfWindow();
+    void ConfirmRelease();
 
     QWidget& window_;
     std::function<void(const DriveKeys&, bool)> changed_;
     bool active_ = false;
     DriveKeys held_;
     bool fine_ = false;
+    // A release waiting for the press that would make it a key repeat.
+    bool DriveKeys::*pendingRole_ = nullptr;
+    unsigned long long pendingStamp_ = 0;
+    QTimer pendingRelease_;
 };
 
 } // namespace torvane

@@ -37,14 +37,24 @@ bool EscapeStop::MeantForWindow(QObject* receiver) const {
 
 bool EscapeStop::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress ||
-        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !MeantForWindow(watched))
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
         return QObject::eventFilter(watched, event);
-    // Taken here, at its first receiver, so it cannot reach a control that would swallow it,
-    // nor count twice on its way up.
-    if (QWidget* popup = QApplication::activePopupWidget())
-        popup->close();
-    stop_();
-    return true;
+    if (MeantForWindow(watched)) {
+        // Taken here, at its first receiver, so it cannot reach a control that would swallow
+        // it, nor count twice on its way up.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        stop_();
+        return true;
+    }
+    // Another window: the stop first, then Escape goes on to do what it does there.
+    if (!stoppedThisTurn_) {
+        stoppedThisTurn_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { stoppedThisTurn_ = false; }, Qt::QueuedConnection);
+        stop_();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace torvane

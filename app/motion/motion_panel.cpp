@@ -1,0 +1,168 @@
+#include "app/motion_panel.h"
+
+#include "app/drive_keyboard.h"
+#include "app/error_dialog.h"
+#include "app/error_texts.h"
+#include "app/escape_stop.h"
+#include "app/status_alert.h"
+#include "channels/conversions.h"
+#include "links/gamepad_link.h"
+#include "text/utf8.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWidget>
+
+namespace torvane {
+namespace {
+
+constexpr std::int32_t kDefaultAcceleration = 100;
+constexpr std::chrono::milliseconds kGamepadPollInterval{4};
+constexpr double kStickDeadZone = 0.15;
+
+} // namespace
+
+MotionPanel::MotionPanel(const Widgets& widgets, ConsoleSession& session)
+    : QObject(&widgets.window), ui_(widgets), motion_(session) {
+    motion_.SetTarget(TargetAddress());
+    LimitsEdited();
+    ConnectFields();
+    ConnectDriving();
+    escape_ = new EscapeStop(ui_.window, [this] { ui_.stop.click(); });
+    connect(&motion_, &MotionControl::StopNotSent, this, [this](const LinkResult& result) {
+        ShowStatusAlert(ui_.statusBar, StopNotSentText(result));
+    });
+    // At the steady rate a failing send would be a dialog ten times a second.
+    connect(&motion_, &MotionControl::SendFailed, this, [this](const LinkResult& result) {
+        ui_.statusBar.showMessage(tr("Driving: %1").arg(LinkErrorText(result)));
+    });
+}
+
+// The watchers are the window's children, which outlives this; they go with the panel.
+MotionPanel::~MotionPanel() {
+    delete escape_;
+    delete keyboard_;
+    delete gamepad_;
+}
+
+QString MotionPanel::TargetAddress() const {
+    return ui_.udpIp.text() + QLatin1Char(':') + ui_.udpSendPort.text();
+}
+
+// State flows down once per edit; nothing below asks for the fields.
+void MotionPanel::ConnectFields() {
+    for (QLineEdit* field : {&ui_.udpIp, &ui_.udpSendPort})
+        connect(field, &QLineEdit::textChanged, this,
+                [this] { motion_.SetTarget(TargetAddress()); });
+    for (QLineEdit* field : {&ui_.m0Acceleration, &ui_.m0Speed, &ui_.m1Acceleration, &ui_.m1Speed})
+        connect(field, &QLineEdit::textChanged, this, &MotionPanel::LimitsEdited);
+    connect(&ui_.goRepeat, &QCheckBox::toggled, this, [this](bool on) { motion_.SetGoRepeat(on); });
+    motion_.SetGoRepeat(ui_.goRepeat.isChecked());
+}
+
+// The top speeds and accelerations for driving, read as Go reads them and held to what the
+// message fields carry; the operator hears of it once.
+void MotionPanel::LimitsEdited() {
+    const bool held =
+        motion_.SetLimits({ParseIntOr(Utf8(ui_.m0Speed.text()), 0),
+                           ParseIntOr(Utf8(ui_.m0Acceleration.text()), kDefaultAcceleration),
+                           ParseIntOr(Utf8(ui_.m1Speed.text()), 0),
+                           ParseIntOr(Utf8(ui_.m1Acceleration.text()), kDefaultAcceleration)});
+    if (held && !limitsHeld_) {
+        const DriveLimits& limits = motion_.Limits();
+        ui_.statusBar.showMessage(
+            tr("Driving holds the set-points to what the robot's fields carry: speeds %1 and %2, "
+               "accelerations %3 and %4.")
+                .arg(limits.topSpeed0)
+                .arg(limits.topSpeed1)
+                .arg(limits.acceleration0)
+                .arg(limits.acceleration1));
+    }
+    limitsHeld_ = held;
+}
+
+void MotionPanel::ConnectDriving() {
+    keyboard_ = new DriveKeyboard(ui_.window, [this](const DriveKeys& keys, bool fine) {
+        RunGuarded([&] { motion_.SetKeys(keys, fine); });
+    });
+    connect(&ui_.drive, &QPushButton::toggled, this,
+            [this](bool on) { RunGuarded([&] { DriveToggled(on); }); });
+    gamepad_ = new GamepadLink(&ui_.window);
+    // Polled fast enough that a stick move or a let-go reaches the robot within a few ms.
+    gamepad_->SetPollIntervals(kGamepadPollInterval, GamepadLink::kDefaultSlowInterval);
+    // Letting go of the window lets go of the robot, whatever drives it; the pad's dead-man
+    // counts again only when pressed anew in the active window.
+    connect(keyboard_, &DriveKeyboard::WindowLetGo, this, [this] {
+        deadManArmed_ = false;
+        RunGuarded([&] { motion_.ReleaseAll(); });
+    });
+    connect(gamepad_, &GamepadLink::StateChanged, this, [this](const GamepadState& pad) {
+        const bool windowHeld = ui_.window.isActiveWindow() && !ui_.window.isMinimized();
+        // A dead-man held through a let-go of the window must be let go and pressed anew.
+        if (!pad.deadMan || !pad.connected)
+            deadManArmed_ = true;
+        if (!windowHeld)
+            deadManArmed_ = false;
+        RunGuarded([&] {
+            motion_.SetStick(DemandFromStick(pad.x, pad.y, kStickDeadZone),
+                             pad.connected && pad.deadMan && windowHeld && deadManArmed_);
+        });
+    });
+    connect(gamepad_, &GamepadLink::ControllerChanged, this, [this](const QString& name) {
+        ui_.gamepadLabel.setText(name.isEmpty() ? tr("No gamepad") : tr("Gamepad: %1").arg(name));
+        ui_.gamepadLabel.setToolTip(ui_.gamepadLabel.text());
+    });
+}
+
+void MotionPanel::StartGamepad() {
+    if (!gamepad_->Start())
+        ui_.gamepadLabel.setText(tr("No gamepad support"));
+}
+
+void MotionPanel::DriveToggled(bool on) {
+    keyboard_->SetActive(on);
+    motion_.SetEnabled(on);
+    if (!on) {
+        ui_.statusBar.showMessage(tr("Driving is off."));
+        return;
+    }
+    // The keys drive at once, from the button itself rather than a field.
+    ui_.drive.setFocus(Qt::OtherFocusReason);
+    ui_.statusBar.showMessage(tr("Driving: hold the arrow keys or W/A/S/D (Shift: fine) while the "
+                                 "focus is not in a text field; letting go stops the robot."));
+}
+
+LinkResult MotionPanel::Go() {
+    return motion_.Go({ParseIntOr(Utf8(ui_.m0Speed.text()), 0),
+                       ParseIntOr(Utf8(ui_.m0Acceleration.text()), kDefaultAcceleration),
+                       ParseIntOr(Utf8(ui_.m1Speed.text()), 0),
+                       ParseIntOr(Utf8(ui_.m1Acceleration.text()), kDefaultAcceleration)});
+}
+
+LinkResult MotionPanel::Stop() {
+    // Stopped first: no steady send may slip in while a failure is being shown.
+    const LinkResult result = motion_.Stop(StopCause::Operator);
+    ui_.drive.setChecked(false);
+    return result;
+}
+
+void MotionPanel::StopForClosing(QDeadlineTimer deadline) {
+    keyboard_->SetActive(false);
+    if (motion_.MayBeMoving() || motion_.Driving())
+        motion_.Stop(StopCause::Closing);
+    if (!motion_.StopRepeating())
+        return;
+    // The window goes at once; the repeats go out behind it.
+    ui_.window.hide();
+    QEventLoop wait;
+    connect(&motion_, &MotionControl::StopRepeatsEnded, &wait, &QEventLoop::quit);
+    QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace torvane

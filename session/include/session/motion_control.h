@@ -1,0 +1,127 @@
+// The one owner of the robot's motion. Every command that can move the robot (Go, the drive
+// keys, a stick with its dead-man button) and every way of stopping it (Stop, Escape, a let-go,
+// driving turned off, closing, a quit request) passes through here, and one rule holds:
+//
+//   after any stop, no moving set-point leaves until a new, deliberate motion command
+//   (Go, a drive key newly pressed, the dead-man newly pressed); and every stop goes to every
+//   open link, and goes again at the drive rate for at least half a second.
+//
+// Driving follows the dead-man rule: while driving is on and a key or the dead-man is held, the
+// set-points go out by UDP at once on every change and then at a steady rate; the moment nothing
+// is held any more, that is a stop. Nothing here waits: sends are handed to the links, which
+// never block.
+#pragma once
+
+#include "channels/drive_mix.h"
+#include "links/link_result.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace torvane {
+
+class ConsoleSession;
+
+// Why a stop went out; the window words its reports by it.
+enum class StopCause {
+    Operator, // Stop or Escape
+    LetGo,    // the last drive key or the dead-man let go, or the window let go of them
+    DriveOff, // driving turned off
+    Closing,  // the console closing or quitting
+};
+
+class MotionControl : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDefaultInterval{100};
+    // However fast the drive rate, the stop is repeated at least this long.
+    static constexpr std::chrono::milliseconds kStopRepeatSpan{500};
+
+    // Sends through `session` (not owned), which must outlive this.
+    explicit MotionControl(ConsoleSession& session, QObject* parent = nullptr);
+    // Going away is a stop, whenever the robot may be moving.
+    ~MotionControl() override;
+
+    // State, set when it changes: the "host:port" the set-points go to, and the top speeds and
+    // accelerations, held to what the message fields carry. True when `limits` had to be held.
+    void SetTarget(const QString& target);
+    bool SetLimits(const DriveLimits& limits);
+    const DriveLimits& Limits() const { return limits_; }
+    // The drive rate's period, and how long a stop is repeated (tests shorten both).
+    void SetInterval(std::chrono::milliseconds interval);
+    void SetStopRepeatSpan(std::chrono::milliseconds span);
+    // Go's set-points repeated at the drive rate until a stop, as a heartbeat for a robot that
+    // stops on its own when set-points cease. Off unless set.
+    void SetGoRepeat(bool on);
+    bool GoRepeat() const { return goRepeat_; }
+
+    // Go: `setPoints` by UDP, as they are (the fields' bytes, unheld). A new motion command.
+    LinkResult Go(const MotorSetPoints& setPoints);
+
+    // Driving on or off; turning it off is a stop when driving was under way.
+    void SetEnabled(bool on);
+    bool Enabled() const { return enabled_; }
+    // The drive keys held now, and whether fine moves are asked for.
+    void SetKeys(const DriveKeys& keys, bool fine);
+    // A stick's demand and whether its dead-man button is held now.
+    void SetStick(const DriveDemand& demand, bool deadManHeld);
+    // Every key and the dead-man count as released: a let-go.
+    void ReleaseAll();
+
+    // The stop set-points on every open link, now and repeated; driving is turned off for an
+    // operator's stop and for closing. The UDP send's result.
+    LinkResult Stop(StopCause cause);
+
+    // A moving set-point may have gone out since the last stop (Go or driving).
+    bool MayBeMoving() const { return mayBeMoving_; }
+    // Set-points are being sent: driving is on and a key or the dead-man is held.
+    bool Driving() const { return driving_; }
+    // A stop is still being repeated.
+    bool StopRepeating() const { return stopRepeatsLeft_ > 0; }
+    // The set-points sent last while driving.
+    std::optional<MotorSetPoints> LastSent() const { return lastSent_; }
+
+signals:
+    // A moving send that failed; the steady rate goes on trying.
+    void SendFailed(const torvane::LinkResult& result);
+    // A stop went out on the open links; `udp` is what its UDP send came to (each repetition
+    // that did not go out by UDP is reported too).
+    void Stopped(torvane::StopCause cause, const torvane::LinkResult& udp);
+    void StopNotSent(const torvane::LinkResult& udp);
+    // The stop is no longer repeated.
+    void StopRepeatsEnded();
+
+private:
+    bool Held() const;
+    MotorSetPoints Wanted() const;
+    void Apply();
+    void SendSetPoints(const MotorSetPoints& points);
+    LinkResult SendStopOnce();
+    void Tick();
+
+    ConsoleSession& session_;
+    QString target_;
+    DriveLimits limits_;
+    std::chrono::milliseconds interval_{kDefaultInterval};
+    std::chrono::milliseconds stopRepeatSpan_{kStopRepeatSpan};
+    QTimer steady_;
+    bool enabled_ = false;
+    DriveKeys keys_;
+    bool fine_ = false;
+    DriveDemand stick_;
+    bool deadMan_ = false;
+    bool driving_ = false;
+    // After a stop, what is still held counts only once pressed anew.
+    bool latched_ = false;
+    bool goRepeat_ = false;
+    std::optional<MotorSetPoints> goPoints_; // Go's set-points while they are repeated
+    bool mayBeMoving_ = false;
+    int stopRepeatsLeft_ = 0;
+    std::optional<MotorSetPoints> lastSent_;
+};
+
+} // namespace torvane
