@@ -199,6 +199,7 @@ TEST_F(DriveWindowTest, GamepadDrivesOnlyWithTheDeadManHeld) {
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
     EXPECT_TRUE(robot.NothingWithin(100ms)) << "the dead-man held through the let-go drives no more";
     pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    ProcessEventsFor(50ms); // seen up by a poll
     pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     EXPECT_EQ(Next(), kForward);
     pad.Unplug();

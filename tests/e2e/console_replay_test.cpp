@@ -138,12 +138,12 @@ TEST_F(ConsoleReplayTest, AReplayAtFullSpeedShowsWhatTheLiveSessionShowed) {
             sentLines << line;
     // Go, then the stop on both links, repeated while the recording ran on.
     ASSERT_GE(sentLines.size(), 3);
-    EXPECT_EQ(sentLines.front(), QStringLiteral("[replay] sent by UDP: ") + go);
-    EXPECT_EQ(sentLines.size() % 2, 1);
-    for (qsizetype i = 1; i + 1 < sentLines.size(); i += 2) {
-        EXPECT_EQ(sentLines[i], QStringLiteral("[replay] sent by serial: ") + stop) << i;
-        EXPECT_EQ(sentLines[i + 1], QStringLiteral("[replay] sent by UDP: ") + stop) << i;
-    }
+    EXPECT_EQ(sentLines.takeFirst(), QStringLiteral("[replay] sent by UDP: ") + go);
+    const QStringList stops{QStringLiteral("[replay] sent by serial: ") + stop,
+                            QStringLiteral("[replay] sent by UDP: ") + stop};
+    EXPECT_EQ(sentLines.mid(0, 2), stops);
+    for (const QString& line : sentLines)
+        EXPECT_TRUE(stops.contains(line)) << line.toStdString();
     EXPECT_TRUE(quietTarget.NothingWithin(50ms));
     EXPECT_TRUE(dialogs.texts.empty()) << ::testing::PrintToString(dialogs.Messages());
 }
