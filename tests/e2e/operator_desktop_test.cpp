@@ -1,0 +1,218 @@
+// The console as an operator meets it: the real program on an X server (Xvfb) with a window
+// manager (openbox), driven by real key and mouse input (xdotool), where a list popup takes the
+// keyboard, a dialog takes Escape and the window manager closes the window. What reaches the
+// robot is read on a loopback UDP socket standing in for it.
+#include "e2e_support.h"
+#include "test_support/event_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace torvane::testing {
+namespace {
+
+constexpr char kStop[] = "S00FF0000S01FF0000";
+constexpr char kGo[] = "S006405DCS016405DC"; // the design fields
+// From a let-go to the stop set-points leaving, at the most.
+constexpr std::chrono::milliseconds kStopWithin = 300ms;
+
+// Places in the window, from its top-left corner inside the frame (the design layout).
+struct Spot {
+    int x;
+    int y;
+};
+constexpr Spot kDriveButton{624, 206};
+constexpr Spot kGoButton{594, 178};
+constexpr Spot kSpanList{39, 276};
+constexpr Spot kConfigTab{90, 141};
+constexpr Spot kAboutButton{674, 210};
+
+bool ToolsPresent() {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return false;
+    return true;
+}
+
+// An X server of its own with a window manager, and the console on it.
+class OperatorDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ToolsPresent()) << "Xvfb, openbox and xdotool are needed (scripts/packages.txt)";
+        ASSERT_TRUE(robot_.bind(QHostAddress::LocalHost, 0));
+        StartDisplay();
+        QFile config(QDir::current().filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        // The robot here on loopback, the console's listen port picked by the system.
+        config.write(QStringLiteral("[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%1"
+                                    "\r\nEditUDPPort_Text=0\r\nFMain_Left=20\r\nFMain_Top=20\r\n")
+                         .arg(robot_.localPort())
+                         .toLatin1());
+        config.close();
+        console_.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), {}, QDir::currentPath(),
+                       {QStringLiteral("DISPLAY=") + display_,
+                        QStringLiteral("QT_QPA_PLATFORM=xcb")});
+        window_ = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                           QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("^Torvane$")})
+                      .trimmed()
+                      .split(u'\n')
+                      .value(0);
+        ASSERT_FALSE(window_.isEmpty()) << console_.Output().toStdString();
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
+        ProcessEventsFor(300ms); // the first layout and paint
+    }
+
+    void TearDown() override {
+        if (console_.Running())
+            console_.Stop();
+        windowManager_.Stop();
+        server_.Stop();
+    }
+
+    void StartDisplay() {
+        // -displayfd: the server picks a free display number and says which.
+        server_.Start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        const QRegularExpressionMatch number =
+            server_.WaitForOutput(QRegularExpression(QStringLiteral(R"(^(\d+)\s*$)"),
+                                                     QRegularExpression::MultilineOption));
+        ASSERT_TRUE(number.hasMatch()) << server_.Output().toStdString();
+        display_ = QLatin1Char(':') + number.captured(1);
+        windowManager_.Start(QStringLiteral("openbox"), {}, {},
+                             {QStringLiteral("DISPLAY=") + display_});
+        ProcessEventsFor(300ms);
+    }
+
+    // Runs xdotool on the test's display and gives what it printed.
+    QString Xdotool(const QStringList& arguments) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        EXPECT_TRUE(tool.waitForFinished(10'000)) << arguments.join(u' ').toStdString();
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+
+    void Click(Spot spot) {
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
+                 QString::number(spot.x), QString::number(spot.y), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        ProcessEventsFor(200ms);
+    }
+    void Keys(const QString& action, const QString& key) { Xdotool({action, key}); }
+
+    // The next message the robot gets within `limit`, or "" when none comes.
+    std::string Next(std::chrono::milliseconds limit = 3s) {
+        if (!WaitUntil([this] { return robot_.hasPendingDatagrams(); }, limit))
+            return {};
+        return robot_.receiveDatagram().data().toStdString();
+    }
+    void Drain() {
+        while (robot_.hasPendingDatagrams())
+            robot_.receiveDatagram();
+    }
+    // After the first stop, which comes within kStopWithin, nothing but stops for `quiet`; the
+    // number of stops seen.
+    int StopsOnly(std::chrono::milliseconds quiet = 1500ms) {
+        const std::string first = Next(kStopWithin);
+        EXPECT_EQ(first, kStop) << "no stop within " << kStopWithin.count() << " ms";
+        int stops = first == kStop ? 1 : 0;
+        for (std::string next = Next(quiet); !next.empty(); next = Next(quiet)) {
+            EXPECT_EQ(next, kStop) << "moving again after the stop";
+            ++stops;
+        }
+        return stops;
+    }
+
+    ChildProcess server_;
+    ChildProcess windowManager_;
+    ChildProcess console_;
+    QString display_;
+    QString window_;
+    QUdpSocket robot_;
+};
+
+// Holding Up, the operator opens the plot's time-span list and lets go of Up there: the list has
+// the keyboard, yet the robot stops, and stays stopped.
+TEST_F(OperatorDesktopTest, ADriveKeyLetGoIntoAListStops) {
+    Click(kDriveButton);
+    Keys(QStringLiteral("keydown"), QStringLiteral("Up"));
+    EXPECT_EQ(Next(), kGo);
+    Click(kSpanList);
+    Keys(QStringLiteral("keyup"), QStringLiteral("Up"));
+    // Up to the list's opening the robot drove; from the first stop on, only stops.
+    std::string next = Next(1s);
+    while (!next.empty() && next != kStop)
+        next = Next(1s);
+    EXPECT_EQ(next, kStop);
+    for (next = Next(1500ms); !next.empty(); next = Next(1500ms))
+        EXPECT_EQ(next, kStop) << "moving after Up was let go in the list";
+    Keys(QStringLiteral("key"), QStringLiteral("Escape"));
+}
+
+// Go, then a dialog, then Escape there out of habit: the stop goes out (repeated) and the
+// dialog closes as Escape closes it.
+TEST_F(OperatorDesktopTest, EscapeInADialogStopsAndClosesIt) {
+    Click(kGoButton);
+    EXPECT_EQ(Next(), kGo);
+    Click(kConfigTab);
+    Click(kAboutButton);
+    const QString dialog =
+        Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("About")})
+            .trimmed();
+    ASSERT_FALSE(dialog.isEmpty());
+    Drain();
+    Keys(QStringLiteral("key"), QStringLiteral("Escape"));
+    EXPECT_GE(StopsOnly(), 5) << "the stop is repeated";
+    EXPECT_TRUE(Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral("About")})
+                    .trimmed()
+                    .isEmpty())
+        << "Escape closes the dialog too";
+}
+
+// Go, then the window manager closes the console: the stop goes out before the program ends.
+TEST_F(OperatorDesktopTest, ClosingAfterGoStops) {
+    Click(kGoButton);
+    EXPECT_EQ(Next(), kGo);
+    Xdotool({QStringLiteral("key"), QStringLiteral("--window"), window_, QStringLiteral("alt+F4")});
+    EXPECT_GE(StopsOnly(), 5);
+    EXPECT_TRUE(WaitUntil([this] { return !console_.Running(); }, kStopLimit));
+}
+
+// A request to quit ends the console even while a dialog waits for an answer, and stops the
+// robot on the way out.
+TEST_F(OperatorDesktopTest, SigtermWithADialogOpenQuitsAndStops) {
+    Click(kGoButton);
+    EXPECT_EQ(Next(), kGo);
+    Click(kConfigTab);
+    Click(kAboutButton);
+    ASSERT_FALSE(Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                          QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("About")})
+                     .trimmed()
+                     .isEmpty());
+    ::kill(static_cast<pid_t>(console_.Pid()), SIGTERM);
+    EXPECT_GE(StopsOnly(), 5);
+    EXPECT_TRUE(WaitUntil([this] { return !console_.Running(); }, kStopLimit))
+        << "the console ran on with its dialog open";
+}
+
+} // namespace
+} // namespace torvane::testing
