@@ -106,10 +106,11 @@ int ChildProcess::Stop() {
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
-void RobotProcess::StartOverUdp(quint16 consolePort) {
+void RobotProcess::StartOverUdp(quint16 consolePort, const QStringList& moreArguments) {
     const QRegularExpressionMatch startup = StartAndAwait(
-        {QStringLiteral("--udp-port"), QStringLiteral("0"), QStringLiteral("--console"),
-         QStringLiteral("127.0.0.1:%1").arg(consolePort)},
+        QStringList{QStringLiteral("--udp-port"), QStringLiteral("0"), QStringLiteral("--console"),
+                    QStringLiteral("127.0.0.1:%1").arg(consolePort)} +
+            moreArguments,
         QRegularExpression(QStringLiteral(R"(commands on UDP 127\.0\.0\.1:(\d+),)")));
     udpPort_ = static_cast<quint16>(startup.captured(1).toUInt());
 }

@@ -56,7 +56,7 @@ class RobotProcess : public ChildProcess {
 public:
     // Takes commands on a UDP port of loopback the system picks; sends telemetry to
     // 127.0.0.1:`consolePort` until a command arrives.
-    void StartOverUdp(quint16 consolePort);
+    void StartOverUdp(quint16 consolePort, const QStringList& moreArguments = {});
     // Speaks only on a pseudo-terminal, reachable through a symbolic link at `linkPath`.
     void StartOnPseudoTerminal(const QString& linkPath);
 

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -52,12 +54,17 @@ protected:
         ASSERT_TRUE(ToolsPresent()) << "Xvfb, openbox and xdotool are needed (scripts/packages.txt)";
         ASSERT_TRUE(robot_.bind(QHostAddress::LocalHost, 0));
         StartDisplay();
+        // The robot here on loopback, the console's listen port picked by the system.
+        StartConsole(robot_.localPort(), 0);
+    }
+
+    void StartConsole(quint16 robotPort, quint16 listenPort) {
         QFile config(QDir::current().filePath(QStringLiteral("config.ini")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        // The robot here on loopback, the console's listen port picked by the system.
         config.write(QStringLiteral("[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%1"
-                                    "\r\nEditUDPPort_Text=0\r\nFMain_Left=20\r\nFMain_Top=20\r\n")
-                         .arg(robot_.localPort())
+                                    "\r\nEditUDPPort_Text=%2\r\nFMain_Left=20\r\nFMain_Top=20\r\n")
+                         .arg(robotPort)
+                         .arg(listenPort)
                          .toLatin1());
         config.close();
         console_.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), {}, QDir::currentPath(),
@@ -212,6 +219,75 @@ TEST_F(OperatorDesktopTest, SigtermWithADialogOpenQuitsAndStops) {
     EXPECT_GE(StopsOnly(), 5);
     EXPECT_TRUE(WaitUntil([this] { return !console_.Running(); }, kStopLimit))
         << "the console ran on with its dialog open";
+}
+
+// The last line of defence: a robot that stops by itself when set-points cease. The console is
+// killed while it drives (no stop can go out) and the simulated motors still come to rest,
+// because the steady set-points of driving were its heartbeat.
+class KilledConsoleTest : public OperatorDesktopTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ToolsPresent());
+        StartDisplay();
+        QUdpSocket reservation; // the console's listen port, where the robot's telemetry goes
+        ASSERT_TRUE(reservation.bind(QHostAddress::LocalHost, 0));
+        listenPort_ = reservation.localPort();
+        reservation.close();
+        simulated_.StartOverUdp(listenPort_,
+                                {QStringLiteral("--command-timeout"), QStringLiteral("300")});
+        ASSERT_NE(simulated_.UdpPort(), 0) << simulated_.Output().toStdString();
+        StartConsole(simulated_.UdpPort(), listenPort_);
+    }
+    void TearDown() override {
+        OperatorDesktopTest::TearDown();
+        simulated_.Stop();
+    }
+
+    RobotProcess simulated_;
+    quint16 listenPort_ = 0;
+};
+
+// The motor speeds of the last telemetry line in `datagram`, if it carries both.
+std::optional<std::pair<int, int>> MotorSpeeds(const QByteArray& datagram) {
+    static const QRegularExpression m(QStringLiteral("M([0-9A-F]{8})"));
+    static const QRegularExpression n(QStringLiteral("N([0-9A-F]{8})"));
+    const QString text = QString::fromLatin1(datagram);
+    const QRegularExpressionMatch ms = m.match(text);
+    const QRegularExpressionMatch ns = n.match(text);
+    if (!ms.hasMatch() || !ns.hasMatch())
+        return std::nullopt;
+    return std::pair{static_cast<int>(ms.captured(1).toUInt(nullptr, 16)),
+                     static_cast<int>(ns.captured(1).toUInt(nullptr, 16))};
+}
+
+TEST_F(KilledConsoleTest, ARobotWithACommandTimeoutComesToRest) {
+    Click(kDriveButton);
+    Keys(QStringLiteral("keydown"), QStringLiteral("Up"));
+    ASSERT_TRUE(WaitUntil([&] { return simulated_.Output().contains(QLatin1String(kGo)); }, 3s))
+        << simulated_.Output().toStdString();
+    ProcessEventsFor(500ms); // under way
+    ::kill(static_cast<pid_t>(console_.Pid()), SIGKILL);
+    Keys(QStringLiteral("keyup"), QStringLiteral("Up"));
+    ASSERT_TRUE(WaitUntil([this] { return !console_.Running(); }, kStopLimit));
+
+    // The robot's telemetry now reaches the test on the console's port.
+    QUdpSocket consolePort;
+    ASSERT_TRUE(consolePort.bind(QHostAddress::LocalHost, listenPort_));
+    std::optional<std::pair<int, int>> speeds;
+    bool moving = false;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            while (consolePort.hasPendingDatagrams())
+                if (const auto read = MotorSpeeds(consolePort.receiveDatagram().data()))
+                    speeds = read;
+            moving = moving || (speeds && (speeds->first != 0 || speeds->second != 0));
+            return speeds && speeds->first == 0 && speeds->second == 0;
+        },
+        5s))
+        << "motors at " << (speeds ? speeds->first : -1) << ", " << (speeds ? speeds->second : -1);
+    EXPECT_TRUE(moving) << "the robot was not driving when the console died";
+    EXPECT_TRUE(simulated_.Output().contains(QStringLiteral("the motors ramp down")))
+        << simulated_.Output().toStdString();
 }
 
 } // namespace

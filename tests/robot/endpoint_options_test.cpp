@@ -72,7 +72,8 @@ TEST(RobotOptions, DefaultsMatchTheConsoleDefaults) {
 TEST(RobotOptions, EveryOptionIsRead) {
     const ParsedOptions parsed =
         Parse({"--udp-port", "0", "--bind", "0.0.0.0", "--console", "10.0.0.5:7000", "--pty-link",
-               "/tmp/x-tty", "--rate", "4", "--seed", "4294967295", "--quiet"});
+               "/tmp/x-tty", "--rate", "4", "--seed", "4294967295", "--quiet",
+               "--command-timeout", "300"});
     ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Run) << parsed.text.toStdString();
     const RobotOptions& o = parsed.options;
     EXPECT_EQ(o.udpPort, 0);
@@ -83,6 +84,7 @@ TEST(RobotOptions, EveryOptionIsRead) {
     EXPECT_EQ(o.TickInterval(), 250ms);
     EXPECT_EQ(o.seed, 4294967295U);
     EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.commandTimeout, 300ms);
 }
 
 TEST(RobotOptions, PtyWithoutUdp) {
@@ -103,7 +105,8 @@ TEST(RobotOptions, HelpListsTheOptions) {
         const ParsedOptions parsed = Parse({help});
         ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Help) << help;
         for (const char* option : {"--version", "--udp-port", "--bind", "--console", "--no-udp",
-                                   "--pty", "--pty-link", "--rate", "--seed", "--quiet"})
+                                   "--pty", "--pty-link", "--rate", "--seed", "--quiet",
+                                   "--command-timeout"})
             EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
     }
 }
@@ -148,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{
                           "ConsoleHostName", {"--console", "robot.local:9632"}, "--console"},
                       RefusalCase{"RateZero", {"--rate", "0"}, "--rate"},
+                      RefusalCase{"CommandTimeoutZero", {"--command-timeout", "0"},
+                                  "--command-timeout"},
+                      RefusalCase{"CommandTimeoutNotANumber", {"--command-timeout", "soon"},
+                                  "--command-timeout"},
                       RefusalCase{"RateNegative", {"--rate", "-5"}, "--rate"},
                       RefusalCase{"RateTooHigh", {"--rate", "1001"}, "--rate"},
                       RefusalCase{"RateNotANumber", {"--rate", "fast"}, "--rate"},

@@ -128,6 +128,43 @@ TEST(RobotSimulation, RampsToTheSetPointsAndStops) {
     EXPECT_EQ(robot.Sample().motor1, 0);
 }
 
+// What robot firmware should do: set-points that keep coming keep the robot moving; when they
+// cease for the timeout, the motors ramp down to rest as they would for the stop.
+TEST(RobotSimulation, ACommandTimeoutBringsTheMotorsToRest) {
+    RobotSimulation robot(1, kStart);
+    robot.SetCommandTimeout(300ms);
+    Receive(robot, MotorSetPointCommand(1500, 255, -1500, 255));
+    for (auto t = 100ms; t <= 2s; t += 100ms) { // a heartbeat every 100 ms
+        robot.AdvanceTo(kStart + t);
+        Receive(robot, MotorSetPointCommand(1500, 255, -1500, 255));
+    }
+    EXPECT_EQ(robot.Sample().motor0, 1500);
+    EXPECT_FALSE(robot.TimedOut());
+    // Silence: 300 ms later the ramp down starts, at the stop's rate, in one coarse step too.
+    robot.AdvanceTo(kStart + 2s + 300ms);
+    EXPECT_EQ(robot.Sample().motor0, 1500);
+    robot.AdvanceTo(kStart + 2s + 500ms);
+    EXPECT_TRUE(robot.TimedOut());
+    EXPECT_EQ(robot.Sample().motor0, 1500 - 510);
+    EXPECT_EQ(robot.Sample().motor1, -1500 + 510);
+    robot.AdvanceTo(kStart + 10s);
+    EXPECT_EQ(robot.Sample().motor0, 0);
+    EXPECT_EQ(robot.Sample().motor1, 0);
+    // A set-point after the timeout is obeyed again, for as long as the timeout allows.
+    Receive(robot, MotorSetPointCommand(100, 255, 0, 255));
+    robot.AdvanceTo(kStart + 10s + 200ms);
+    EXPECT_EQ(robot.Sample().motor0, 100);
+    robot.AdvanceTo(kStart + 11s);
+    EXPECT_EQ(robot.Sample().motor0, 0);
+}
+
+TEST(RobotSimulation, WithoutACommandTimeoutTheLastSetPointHolds) {
+    RobotSimulation robot(1, kStart);
+    Receive(robot, MotorSetPointCommand(1500, 255, 1500, 255));
+    robot.AdvanceTo(kStart + 1h);
+    EXPECT_EQ(robot.Sample().motor0, 1500);
+}
+
 TEST(RobotSimulation, TimeGoingBackwardsCountsAsNoTime) {
     RobotSimulation robot(1, kStart);
     Receive(robot, MotorSetPointCommand(1500, 100, 1500, 100));

@@ -26,8 +26,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Without set-points for this long, a robot with a command timeout ramps its motors down
-    // at this acceleration (10 speed units per ms per unit, see MotorRamp).
-    static constexpr std::int32_t kTimeoutAcceleration = 50;
+    // at this acceleration, the stop set-points' own (see MotorRamp).
+    static constexpr std::int32_t kTimeoutAcceleration = 255;
 
     RobotSimulation(std::uint32_t seed, Clock::time_point start);
 
