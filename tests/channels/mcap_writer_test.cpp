@@ -20,6 +20,14 @@ using torvane::testing::PrintTo;
 
 constexpr std::string_view kMagic{"\x89MCAP0\r\n", 8};
 
+McapWriterOptions Options(McapCompression compression, std::size_t chunkBytes = 1024 * 1024) {
+    McapWriterOptions options;
+    options.compression = compression;
+    options.chunkBytes = chunkBytes;
+    options.library = "t";
+    return options;
+}
+
 std::uint64_t Number(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i)
@@ -109,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string TinyFile(McapCompression compression) {
     std::string file;
     McapWriter writer([&](std::string_view bytes) { return file.append(bytes), true; },
-                      {.compression = compression, .library = "t"});
+                      Options(compression));
     EXPECT_EQ(writer.AddSchema("s", "jsonschema", "{}"), 1);
     EXPECT_EQ(writer.AddChannel(1, "/a", "json", {{"k", "v"}}), 1);
     writer.AddMessage(1, 5, 6, "{}");
@@ -226,7 +234,7 @@ TEST(McapWriterTest, ChunksGoToTheSinkAsTheyFill) {
     std::string file;
     std::size_t bytesBeforeFinish = 0;
     McapWriter writer([&](std::string_view bytes) { return file.append(bytes), true; },
-                      {.compression = McapCompression::Zstd, .chunkBytes = 256});
+                      Options(McapCompression::Zstd, 256));
     const std::uint16_t channel = writer.AddChannel(0, "/bytes", "x-torvane-bytes");
     constexpr int kMessages = 100;
     for (int i = 0; i < kMessages; ++i)
@@ -250,7 +258,7 @@ TEST(McapWriterTest, ChunksGoToTheSinkAsTheyFill) {
 
 TEST(McapWriterTest, ASinkThatFailsIsReportedByFinish) {
     int calls = 0;
-    McapWriter writer([&](std::string_view) { return ++calls < 2; }, {.compression = McapCompression::None});
+    McapWriter writer([&](std::string_view) { return ++calls < 2; }, Options(McapCompression::None));
     const std::uint16_t channel = writer.AddChannel(0, "/bytes", "x-torvane-bytes");
     writer.AddMessage(channel, 1, 1, "abc");
     EXPECT_EQ(writer.Finish(), "the file could not be written");

@@ -21,6 +21,14 @@ using namespace std::chrono;
 constexpr std::string_view kHeader = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
 constexpr McapTime kLast = std::numeric_limits<McapTime>::max();
 
+McapWriterOptions Options(McapCompression compression, std::size_t chunkBytes = 1024 * 1024) {
+    McapWriterOptions options;
+    options.compression = compression;
+    options.chunkBytes = chunkBytes;
+    options.library = "t";
+    return options;
+}
+
 struct TimeCase {
     std::string name;
     RecordingWallTime start;
@@ -58,7 +66,7 @@ RecordingSource SourceOf(std::string_view text) {
 std::string Export(std::string_view recording, const ChannelLabels& labels = NoChannelLabels) {
     std::string file;
     McapWriter writer([&](std::string_view bytes) { return file.append(bytes), true; },
-                      {.compression = McapCompression::None});
+                      Options(McapCompression::None));
     RecordingStreamReader reader(SourceOf(recording));
     EXPECT_EQ(WriteRecordingMcap(reader, writer, labels), std::nullopt);
     EXPECT_EQ(writer.Finish(), std::nullopt);
