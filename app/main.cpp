@@ -36,10 +36,10 @@ std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
         std::fputs(qPrintable(commandLine.text), stdout);
         return 0;
     case Outcome::ExportCsv:
-        return Exported(commandLine.wideCsv
-                            ? torvane::ExportWideCsv(commandLine.recordingFile, commandLine.outputFile)
-                            : torvane::ExportFramesCsv(commandLine.recordingFile,
-                                                       commandLine.outputFile));
+        return Exported(
+            commandLine.wideCsv
+                ? torvane::ExportWideCsv(commandLine.recordingFile, commandLine.outputFile)
+                : torvane::ExportFramesCsv(commandLine.recordingFile, commandLine.outputFile));
     case Outcome::ExportMcap:
         return Exported(torvane::ExportMcap(commandLine.recordingFile, commandLine.outputFile,
                                             commandLine.mcapCompressed));

@@ -37,7 +37,8 @@ std::filesystem::path Recording(std::int64_t frames) {
         return path;
     std::ofstream out(path, std::ios::binary);
     std::string text;
-    AppendHeaderLine(text, {kRecordingVersion, RecordingWallTime{std::chrono::seconds{1'800'000'000}}});
+    AppendHeaderLine(text,
+                     {kRecordingVersion, RecordingWallTime{std::chrono::seconds{1'800'000'000}}});
     std::string chunk;
     std::int64_t time = 0;
     for (std::int64_t i = 0; i < frames; ++i) {
@@ -67,7 +68,8 @@ RecordingSource FileSource(std::FILE* file) {
     };
 }
 
-// The process's peak resident memory since the last reset, in bytes (Linux: VmHWM, reset through clear_refs).
+// The process's peak resident memory since the last reset, in bytes (Linux: VmHWM, reset through
+// clear_refs).
 void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -94,8 +96,8 @@ void ReadAlone(benchmark::State& state) {
         std::fclose(file);
         benchmark::DoNotOptimize(records);
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(kFrames),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Export(benchmark::State& state, std::int64_t frames, McapCompression compression) {
@@ -122,16 +124,21 @@ void Export(benchmark::State& state, std::int64_t frames, McapCompression compre
         std::fclose(file);
         peak = PeakMemory();
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MiB"] = static_cast<double>(peak) / (1 << 20);
-    state.counters["recording_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+    state.counters["recording_MiB"] =
+        static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
     state.counters["mcap_MiB"] = static_cast<double>(written) / (1 << 20);
 }
 
 BENCHMARK(ReadAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Export, zstd, kFrames, McapCompression::Zstd)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Export, none, kFrames, McapCompression::None)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Export, zstd, kFrames, McapCompression::Zstd)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(Export, none, kFrames, McapCompression::None)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK_CAPTURE(Export, zstd_four_times_longer, 4 * kFrames, McapCompression::Zstd)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -74,10 +74,10 @@ void AppendCsvCell(std::string& out, std::string_view text) {
 std::optional<RecordingReadError> CollectWideCsvColumns(RecordingStreamReader& reader,
                                                         std::vector<WideCsvColumn>& columns) {
     std::array<std::array<bool, kLetters>, kLinks> seen{};
-    auto error = DecodeFrames(reader, [&](RecordLink link, const RecordView&, char letter,
-                                          std::int32_t) {
-        seen[LinkIndex(link)][LetterIndex(letter)] = true;
-    });
+    auto error =
+        DecodeFrames(reader, [&](RecordLink link, const RecordView&, char letter, std::int32_t) {
+            seen[LinkIndex(link)][LetterIndex(letter)] = true;
+        });
     columns.clear();
     for (const RecordLink link : {RecordLink::Serial, RecordLink::Udp}) {
         for (std::size_t letter = 0; letter < kLetters; ++letter) {
@@ -140,24 +140,24 @@ std::optional<RecordingReadError> WriteWideCsv(RecordingStreamReader& reader,
         }
     };
 
-    auto error = DecodeFrames(reader, [&](RecordLink link, const RecordView& record, char letter,
-                                          std::int32_t value) {
-        const int column = columnOf[LinkIndex(link)][LetterIndex(letter)];
-        if (column < 0)
-            return;
-        const auto at = static_cast<std::size_t>(column);
-        if (rowOpen && (record.timeMicros != rowTime || filled[at]))
-            endRow();
-        rowOpen = true;
-        rowTime = record.timeMicros;
-        const std::optional<ChannelLabel>& label = columnLabels[at];
-        if (!label) {
-            AppendInteger(cells[at], value);
-        } else if (const double shown = ShownValue(label, value); std::isfinite(shown)) {
-            AppendReal(cells[at], shown);
-        }
-        filled[at] = true;
-    });
+    auto error = DecodeFrames(
+        reader, [&](RecordLink link, const RecordView& record, char letter, std::int32_t value) {
+            const int column = columnOf[LinkIndex(link)][LetterIndex(letter)];
+            if (column < 0)
+                return;
+            const auto at = static_cast<std::size_t>(column);
+            if (rowOpen && (record.timeMicros != rowTime || filled[at]))
+                endRow();
+            rowOpen = true;
+            rowTime = record.timeMicros;
+            const std::optional<ChannelLabel>& label = columnLabels[at];
+            if (!label) {
+                AppendInteger(cells[at], value);
+            } else if (const double shown = ShownValue(label, value); std::isfinite(shown)) {
+                AppendReal(cells[at], shown);
+            }
+            filled[at] = true;
+        });
     endRow();
     sink(out);
     return error;

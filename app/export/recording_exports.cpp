@@ -99,11 +99,10 @@ QString ExportWideCsv(const QString& recordingPath, const QString& csvPath) {
         return CannotWrite(csvPath, out);
     bool written = true;
     RecordingStreamReader reader = recording.Reader();
-    const auto error =
-        WriteWideCsv(reader, columns, NoChannelLabels, [&](std::string_view text) {
-            written = written && out.write(text.data(), static_cast<qint64>(text.size())) ==
-                                     static_cast<qint64>(text.size());
-        });
+    const auto error = WriteWideCsv(reader, columns, NoChannelLabels, [&](std::string_view text) {
+        written = written && out.write(text.data(), static_cast<qint64>(text.size())) ==
+                                 static_cast<qint64>(text.size());
+    });
     if (error)
         return ReadError(recordingPath, *error); // QSaveFile drops the temporary file
     if (!written || !out.commit())

@@ -115,8 +115,8 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
         if (parser.isSet(mcapCompression)) {
             const QString method = parser.value(mcapCompression);
             if (method != QLatin1String("zstd") && method != QLatin1String("none"))
-                return Refused(
-                    QStringLiteral("--mcap-compression takes zstd or none, not \"%1\"").arg(method));
+                return Refused(QStringLiteral("--mcap-compression takes zstd or none, not \"%1\"")
+                                   .arg(method));
             line.mcapCompressed = method == QLatin1String("zstd");
         }
         return line;

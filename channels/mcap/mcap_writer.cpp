@@ -193,9 +193,9 @@ std::string_view McapWriter::Compressed(std::string_view records) {
     if (!zstd_)
         return records;
     compressed_.resize(ZSTD_compressBound(records.size()));
-    const std::size_t size = ZSTD_compressCCtx(zstd_->context, compressed_.data(),
-                                               compressed_.size(), records.data(),
-                                               records.size(), kZstdLevel);
+    const std::size_t size =
+        ZSTD_compressCCtx(zstd_->context, compressed_.data(), compressed_.size(), records.data(),
+                          records.size(), kZstdLevel);
     if (ZSTD_isError(size)) {
         Fail(std::string("zstd: ") + ZSTD_getErrorName(size));
         return {};

@@ -57,7 +57,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
 // Gives each topic its MCAP channel the first time it is used.
 class McapExport {
 public:
-    McapExport(McapWriter& writer, const ChannelLabels& labels) : writer_(writer), labels_(labels) {}
+    McapExport(McapWriter& writer, const ChannelLabels& labels)
+        : writer_(writer), labels_(labels) {}
 
     void Frame(RecordLink link, McapTime time, char letter, std::int32_t value,
                std::int32_t marker) {
@@ -157,9 +158,8 @@ McapTime RecordWallTimeNanos(RecordingWallTime start, std::int64_t offsetMicros)
     return unsignedMicros * kNanosPerMicro;
 }
 
-std::optional<RecordingReadError> WriteRecordingMcap(RecordingStreamReader& reader,
-                                                     McapWriter& writer,
-                                                     const ChannelLabels& labels) {
+std::optional<RecordingReadError>
+WriteRecordingMcap(RecordingStreamReader& reader, McapWriter& writer, const ChannelLabels& labels) {
     McapExport out(writer, labels);
     McapTime time = 0;
     const auto frames = [&](RecordLink link) {

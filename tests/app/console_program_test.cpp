@@ -134,9 +134,9 @@ TEST(ConsoleProgram, ExportsTheWideCsvOfARecording) {
                          "250000 rx udp 127.0.0.1:4210 V00000C6E\n"
                          "250000 rx serial M000005DC\\r\\n\n"
                          "1000000 rx serial M000005DD\\r\\n\n");
-    const Finished run = RunConsole(
-        {QStringLiteral("--export-csv"), recording, csv, QStringLiteral("--wide")},
-        QStringLiteral("none"));
+    const Finished run =
+        RunConsole({QStringLiteral("--export-csv"), recording, csv, QStringLiteral("--wide")},
+                   QStringLiteral("none"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(ReadFile(csv), "time,serial/M,udp/V\n"
                              "0.250000,1500,3182\n"
@@ -161,9 +161,9 @@ TEST_P(ConsoleProgramOverwrite, RefusesToWriteOverTheRecording) {
     WriteFile(recording, content);
     const QString sameFile = dir.filePath(QStringLiteral("sub/../run.trec"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    const Finished run = RunConsole(GetParam().options + QStringList{recording, sameFile} +
-                                        GetParam().after,
-                                    QStringLiteral("none"));
+    const Finished run =
+        RunConsole(GetParam().options + QStringList{recording, sameFile} + GetParam().after,
+                   QStringLiteral("none"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("will not write over the recording")))
         << run.err.toStdString();
@@ -171,12 +171,11 @@ TEST_P(ConsoleProgramOverwrite, RefusesToWriteOverTheRecording) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("run.trec")});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exports, ConsoleProgramOverwrite,
-    ::testing::Values(OverwriteCase{"LongCsv", {"--export-csv"}, {}},
-                      OverwriteCase{"WideCsv", {"--export-csv"}, {"--wide"}},
-                      OverwriteCase{"Mcap", {"--export-mcap"}, {}}),
-    torvane::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Exports, ConsoleProgramOverwrite,
+                         ::testing::Values(OverwriteCase{"LongCsv", {"--export-csv"}, {}},
+                                           OverwriteCase{"WideCsv", {"--export-csv"}, {"--wide"}},
+                                           OverwriteCase{"Mcap", {"--export-mcap"}, {}}),
+                         torvane::testing::RowName());
 
 class ConsoleProgramFailedExport : public ::testing::TestWithParam<OverwriteCase> {};
 
@@ -189,23 +188,24 @@ TEST_P(ConsoleProgramFailedExport, LeavesNoFile) {
     for (int i = 0; i < 2000; ++i)
         content += QByteArray::number(i * 1000) + " rx udp 127.0.0.1:4210 V00000C6E\n";
     WriteFile(recording, content + "soon rx serial M000005DC\n");
-    const Finished run = RunConsole(GetParam().options +
-                                        QStringList{recording, dir.filePath(QStringLiteral("out"))} +
-                                        GetParam().after,
-                                    QStringLiteral("none"));
+    const Finished run = RunConsole(
+        GetParam().options + QStringList{recording, dir.filePath(QStringLiteral("out"))} +
+            GetParam().after,
+        QStringLiteral("none"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("torvane: ") + recording + ": line 2002: "))
         << run.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bad.trec")});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exports, ConsoleProgramFailedExport,
-    ::testing::Values(OverwriteCase{"LongCsv", {"--export-csv"}, {}},
-                      OverwriteCase{"WideCsv", {"--export-csv"}, {"--wide"}},
-                      OverwriteCase{"Mcap", {"--export-mcap"}, {}},
-                      OverwriteCase{"McapPlain", {"--export-mcap"}, {"--mcap-compression", "none"}}),
-    torvane::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Exports, ConsoleProgramFailedExport,
+                         ::testing::Values(OverwriteCase{"LongCsv", {"--export-csv"}, {}},
+                                           OverwriteCase{"WideCsv", {"--export-csv"}, {"--wide"}},
+                                           OverwriteCase{"Mcap", {"--export-mcap"}, {}},
+                                           OverwriteCase{"McapPlain",
+                                                         {"--export-mcap"},
+                                                         {"--mcap-compression", "none"}}),
+                         torvane::testing::RowName());
 
 } // namespace
 } // namespace torvane

@@ -39,8 +39,8 @@ constexpr std::size_t kSamplesLast = 5;
 
 struct Message {
     std::uint64_t time = 0;
-    std::string bytes;      // bytes topics
-    std::int32_t raw = 0;   // frame topics
+    std::string bytes;    // bytes topics
+    std::int32_t raw = 0; // frame topics
     std::int32_t marker = 0;
 };
 
@@ -49,8 +49,8 @@ struct Expected {
     std::map<std::string, std::vector<Message>> topics;
 };
 
-const RecordingWallTime kStart = sys_days{year{2026} / 12 / 16} + hours{9} + minutes{40} +
-                                 microseconds{123'456};
+const RecordingWallTime kStart =
+    sys_days{year{2026} / 12 / 16} + hours{9} + minutes{40} + microseconds{123'456};
 
 std::string Frame(char letter, std::uint32_t value) {
     char text[16];
@@ -68,9 +68,9 @@ std::pair<std::string, Expected> RealisticRecording() {
     };
     std::int64_t now = 0;
     const auto decoderFor = [&](std::string link) {
-        return [&expected, &now, &nanos, link](char letter, std::int32_t value, std::int32_t marker) {
-            expected.topics["/" + link + "/" + letter].push_back(
-                {nanos(now), {}, value, marker});
+        return [&expected, &now, &nanos, link](char letter, std::int32_t value,
+                                               std::int32_t marker) {
+            expected.topics["/" + link + "/" + letter].push_back({nanos(now), {}, value, marker});
         };
     };
     TChannels serial(decoderFor("serial"), 8);
@@ -154,7 +154,8 @@ struct CompressionCase {
 class McapReferenceReader : public ::testing::TestWithParam<CompressionCase> {};
 
 TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
-    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(TORVANE_MCAP_READER_DIR "/node_modules/@mcap/core")))
+    ASSERT_TRUE(
+        QFileInfo::exists(QStringLiteral(TORVANE_MCAP_READER_DIR "/node_modules/@mcap/core")))
         << "the reference reader is not installed: run `npm ci` in tests/mcap_reader "
            "(scripts/test.sh does)";
     const QTemporaryDir dir;
@@ -188,9 +189,9 @@ TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
     const QJsonObject statistics = got[QStringLiteral("statistics")].toObject();
     EXPECT_EQ(statistics[QStringLiteral("messageCount")].toString().toStdString(),
               std::to_string(total));
-    EXPECT_EQ(got[QStringLiteral("streamedRecords")].toObject()[QStringLiteral("Message")]
-                  .toInteger(),
-              static_cast<qint64>(total));
+    EXPECT_EQ(
+        got[QStringLiteral("streamedRecords")].toObject()[QStringLiteral("Message")].toInteger(),
+        static_cast<qint64>(total));
     EXPECT_GE(got[QStringLiteral("chunks")].toInt(), 2);
     EXPECT_EQ(got[QStringLiteral("compressions")].toArray(), QJsonArray{GetParam().compression});
     EXPECT_EQ(got[QStringLiteral("summaryOffsets")].toArray(), (QJsonArray{3, 4, 8, 11}));
@@ -249,11 +250,11 @@ TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Compressions, McapReferenceReader,
-    ::testing::Values(CompressionCase{"Zstd", {}, QStringLiteral("zstd")},
-                      CompressionCase{"None", {"--mcap-compression", "none"}, QString()}),
-    torvane::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Compressions, McapReferenceReader,
+                         ::testing::Values(CompressionCase{"Zstd", {}, QStringLiteral("zstd")},
+                                           CompressionCase{
+                                               "None", {"--mcap-compression", "none"}, QString()}),
+                         torvane::testing::RowName());
 
 } // namespace
 } // namespace torvane

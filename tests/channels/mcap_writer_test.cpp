@@ -99,20 +99,21 @@ TEST_P(Crc32Test, WholeAndInPieces) {
     EXPECT_EQ(pieces.Value(), row.crc);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KnownValues, Crc32Test,
-    ::testing::Values(CrcCase{"Empty", "", 0},
-                      CrcCase{"CheckString", "123456789", 0xCBF43926u},
-                      CrcCase{"LongerThanASlice", "The quick brown fox jumps over the lazy dog",
-                              0x414FA339u},
-                      CrcCase{"AllBytes", [] {
-                                  std::string bytes;
-                                  for (int i = 0; i < 256; ++i)
-                                      bytes += static_cast<char>(i);
-                                  return bytes;
-                              }(),
-                              0x29058C73u}),
-    torvane::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(KnownValues, Crc32Test,
+                         ::testing::Values(CrcCase{"Empty", "", 0},
+                                           CrcCase{"CheckString", "123456789", 0xCBF43926u},
+                                           CrcCase{"LongerThanASlice",
+                                                   "The quick brown fox jumps over the lazy dog",
+                                                   0x414FA339u},
+                                           CrcCase{"AllBytes",
+                                                   [] {
+                                                       std::string bytes;
+                                                       for (int i = 0; i < 256; ++i)
+                                                           bytes += static_cast<char>(i);
+                                                       return bytes;
+                                                   }(),
+                                                   0x29058C73u}),
+                         torvane::testing::RowName());
 
 std::string TinyFile(McapCompression compression) {
     std::string file;
@@ -133,9 +134,8 @@ TEST(McapWriterTest, ATinyFileIsLaidOutRecordByRecord) {
     const std::vector<Record> records = Records(file);
     // Header, Chunk, Message Index, Data End; Schema, Channel, Chunk Index, Statistics; four
     // Summary Offsets; Footer.
-    ASSERT_EQ(Opcodes(records), (std::vector<std::uint8_t>{0x01, 0x06, 0x07, 0x0F, 0x03, 0x04,
-                                                           0x08, 0x0B, 0x0E, 0x0E, 0x0E, 0x0E,
-                                                           0x02}));
+    ASSERT_EQ(Opcodes(records), (std::vector<std::uint8_t>{0x01, 0x06, 0x07, 0x0F, 0x03, 0x04, 0x08,
+                                                           0x0B, 0x0E, 0x0E, 0x0E, 0x0E, 0x02}));
 
     EXPECT_EQ(records[0].content, std::string_view("\0\0\0\0\1\0\0\0t", 9));
 
@@ -143,11 +143,11 @@ TEST(McapWriterTest, ATinyFileIsLaidOutRecordByRecord) {
     // Message on 1, sequence 0, log time 5, publish time 6, data "{}".
     const std::string schema = std::string("\x03\x1B\0\0\0\0\0\0\0\x01\0", 11) +
                                std::string("\1\0\0\0s\x0A\0\0\0jsonschema\2\0\0\0{}", 25);
-    const std::string channel = std::string("\x04\x20\0\0\0\0\0\0\0\x01\0\x01\0", 13) +
-                                std::string("\2\0\0\0/a\4\0\0\0json\x0A\0\0\0\1\0\0\0k\1\0\0\0v", 28);
-    const std::string message =
-        std::string("\x05\x18\0\0\0\0\0\0\0\x01\0\0\0\0\0\x05\0\0\0\0\0\0\0\x06\0\0\0\0\0\0\0{}",
-                    33);
+    const std::string channel =
+        std::string("\x04\x20\0\0\0\0\0\0\0\x01\0\x01\0", 13) +
+        std::string("\2\0\0\0/a\4\0\0\0json\x0A\0\0\0\1\0\0\0k\1\0\0\0v", 28);
+    const std::string message = std::string(
+        "\x05\x18\0\0\0\0\0\0\0\x01\0\0\0\0\0\x05\0\0\0\0\0\0\0\x06\0\0\0\0\0\0\0{}", 33);
     Fields chunk(records[1].content);
     EXPECT_EQ(chunk.U(8), 5u);   // first log time
     EXPECT_EQ(chunk.U(8), 5u);   // last log time
@@ -208,9 +208,8 @@ TEST(McapWriterTest, ATinyFileIsLaidOutRecordByRecord) {
     EXPECT_EQ(footerFields.U(8), records[4].at);
     EXPECT_EQ(footerFields.U(8), records[8].at);
     // The summary's CRC: from the summary's start through the footer's offset fields.
-    EXPECT_EQ(footerFields.U(4),
-              Crc32::Of(std::string_view(file).substr(records[4].at,
-                                                      footer.at + 1 + 8 + 16 - records[4].at)));
+    EXPECT_EQ(footerFields.U(4), Crc32::Of(std::string_view(file).substr(
+                                     records[4].at, footer.at + 1 + 8 + 16 - records[4].at)));
 }
 
 TEST(McapWriterTest, AZstdChunkHoldsTheSameRecords) {
@@ -258,7 +257,8 @@ TEST(McapWriterTest, ChunksGoToTheSinkAsTheyFill) {
 
 TEST(McapWriterTest, ASinkThatFailsIsReportedByFinish) {
     int calls = 0;
-    McapWriter writer([&](std::string_view) { return ++calls < 2; }, Options(McapCompression::None));
+    McapWriter writer([&](std::string_view) { return ++calls < 2; },
+                      Options(McapCompression::None));
     const std::uint16_t channel = writer.AddChannel(0, "/bytes", "x-torvane-bytes");
     writer.AddMessage(channel, 1, 1, "abc");
     EXPECT_EQ(writer.Finish(), "the file could not be written");

@@ -44,13 +44,13 @@ TEST_P(RecordWallTimeTest, InNanosecondsSinceTheEpoch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Times, RecordWallTimeTest,
-    ::testing::Values(
-        TimeCase{"StartPlusOffset", RecordingWallTime{seconds{1'800'000'000}}, 250,
-                 1'800'000'000'000'250'000u},
-        TimeCase{"BeforeTheEpochIsZero", RecordingWallTime{-seconds{5}}, 1, 0},
-        TimeCase{"PastTheLastIsTheLast", RecordingWallTime{sys_days{year{9999} / 1 / 1}}, 0, kLast},
-        TimeCase{"AHugeOffsetIsTheLast", RecordingWallTime{seconds{1}},
-                 std::numeric_limits<std::int64_t>::max(), kLast}),
+    ::testing::Values(TimeCase{"StartPlusOffset", RecordingWallTime{seconds{1'800'000'000}}, 250,
+                               1'800'000'000'000'250'000u},
+                      TimeCase{"BeforeTheEpochIsZero", RecordingWallTime{-seconds{5}}, 1, 0},
+                      TimeCase{"PastTheLastIsTheLast",
+                               RecordingWallTime{sys_days{year{9999} / 1 / 1}}, 0, kLast},
+                      TimeCase{"AHugeOffsetIsTheLast", RecordingWallTime{seconds{1}},
+                               std::numeric_limits<std::int64_t>::max(), kLast}),
     torvane::testing::RowName());
 
 RecordingSource SourceOf(std::string_view text) {

@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"Records", std::string(kHeader) + "0 rx serial M000005DC\\r\\n\n"
                                                      "15 rx udp 127.0.0.1:4210 V00000C6E\n"
                                                      "20 tx udp S00FF0000\n"},
-        StreamCase{"HeaderOnly", std::string(kHeader)},
-        StreamCase{"Empty", ""},
+        StreamCase{"HeaderOnly", std::string(kHeader)}, StreamCase{"Empty", ""},
         StreamCase{"HeaderCut", "torvane-recording 1 start="},
         StreamCase{"WrongHeader", "hello\n0 rx serial M\n"},
         StreamCase{"WrongLinesInBetween", std::string(kHeader) + "0 rx serial A\n\nx rx udp\n"
@@ -94,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"LastLineCutReported", std::string(kHeader) + "0 rx serial A\n5 rx ser"},
         StreamCase{"LastLineCutIgnored", std::string(kHeader) + "0 rx serial A\n5 rx ser",
                    CutLastLine::Ignore},
-        StreamCase{"LongLine", std::string(kHeader) + "0 rx serial " + kLongBytes + "\n1 tx udp\n"}),
+        StreamCase{"LongLine",
+                   std::string(kHeader) + "0 rx serial " + kLongBytes + "\n1 tx udp\n"}),
     torvane::testing::RowName());
 
 TEST(RecordingStreamReaderTest, ASourceThatFailsEndsTheReadingWithAnError) {

@@ -51,9 +51,9 @@ TEST(RecordingWideCsvTest, AColumnPerChannelAndARowPerInstant) {
                                   "4000 rx serial M0000000";
     const Export result = WideCsv(recording);
     EXPECT_EQ(result.error, std::nullopt);
-    EXPECT_EQ(result.columns, (std::vector<WideCsvColumn>{{RecordLink::Serial, 'M'},
-                                                          {RecordLink::Serial, 'N'},
-                                                          {RecordLink::Udp, 'V'}}));
+    EXPECT_EQ(result.columns,
+              (std::vector<WideCsvColumn>{
+                  {RecordLink::Serial, 'M'}, {RecordLink::Serial, 'N'}, {RecordLink::Udp, 'V'}}));
     EXPECT_EQ(result.csv, "time,serial/M,serial/N,udp/V\n"
                           "0.000000,1500,,3182\n"
                           "0.001500,,1501,\n"

@@ -43,9 +43,9 @@ private:
     RecordingSource source_;
     CutLastLine cutLastLine_;
     std::size_t blockBytes_;
-    std::string buffer_;     // bytes read and not yet taken as lines
-    std::size_t taken_ = 0;  // how much of `buffer_` the lines taken so far used
-    std::string_view line_;  // the line taken last, in `buffer_`
+    std::string buffer_;    // bytes read and not yet taken as lines
+    std::size_t taken_ = 0; // how much of `buffer_` the lines taken so far used
+    std::string_view line_; // the line taken last, in `buffer_`
     bool sourceEnded_ = false;
     bool finished_ = false;
     std::optional<RecordingHeader> header_;

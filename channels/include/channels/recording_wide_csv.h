@@ -32,7 +32,8 @@ std::optional<RecordingReadError> CollectWideCsvColumns(RecordingStreamReader& r
 
 // The header cell of a column: "serial/V", or with a label "serial/V battery [V]"; quoted as
 // CSV needs when the label holds a comma, a quote or a line end.
-std::string WideCsvHeaderCell(const WideCsvColumn& column, const std::optional<ChannelLabel>& label);
+std::string WideCsvHeaderCell(const WideCsvColumn& column,
+                              const std::optional<ChannelLabel>& label);
 
 // Receives the CSV text in whole rows, a piece at a time.
 using CsvSink = std::function<void(std::string_view text)>;

@@ -79,7 +79,7 @@ private:
     bool finished_ = false;
 
     std::uint64_t position_ = 0; // bytes handed to the sink
-    Crc32 crc_; // of the data section while it lasts, then of the summary
+    Crc32 crc_;                  // of the data section while it lasts, then of the summary
 
     std::string chunk_; // the open chunk's records, uncompressed
     McapTime chunkStart_ = 0;
