@@ -1,50 +1,28 @@
 // Program entry of the console: one window, replaying a recording when the command line asks;
-// or, with no window, a recording's frames written as CSV, the help or the version.
+// or, with no window, a recording exported (CSV, wide CSV, MCAP), the help or the version.
 #include "app/app_icon.h"
 #include "app/console_options.h"
 #include "app/fmain.h"
-#include "channels/recording_csv.h"
+#include "app/recording_exports.h"
 #include "platform/quit_signals.h"
 #include "version/version.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
-#include <string>
 
 namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 
-int Fail(const QString& message) {
-    std::fprintf(stderr, "torvane: %s\n", qPrintable(message));
+// An export's exit status, its error on standard error.
+int Exported(const QString& error) {
+    if (error.isEmpty())
+        return 0;
+    std::fprintf(stderr, "torvane: %s\n", qPrintable(error));
     return kExitFailure;
-}
-
-// Writes the frames of a recording as CSV; a recording it cannot read gives no file.
-int ExportCsv(const QString& recordingPath, const QString& csvPath) {
-    QFile recording(recordingPath);
-    if (!recording.open(QIODevice::ReadOnly))
-        return Fail(
-            QStringLiteral("cannot read %1: %2").arg(recordingPath, recording.errorString()));
-    const QByteArray text = recording.readAll();
-    std::string csv;
-    if (const std::optional<torvane::RecordingReadError> error = torvane::AppendFramesCsv(
-            {text.constData(), static_cast<std::size_t>(text.size())}, csv))
-        return Fail(QStringLiteral("%1: line %2: %3")
-                        .arg(recordingPath)
-                        .arg(error->lineNumber)
-                        .arg(QString::fromStdString(error->what)));
-    QSaveFile out(csvPath);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
-        !out.commit())
-        return Fail(QStringLiteral("cannot write %1: %2").arg(csvPath, out.errorString()));
-    return 0;
 }
 
 // Prints the help or the version and gives the exit status; nothing when the window should open.
@@ -58,7 +36,13 @@ std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
         std::fputs(qPrintable(commandLine.text), stdout);
         return 0;
     case Outcome::ExportCsv:
-        return ExportCsv(commandLine.recordingFile, commandLine.csvFile);
+        return Exported(
+            commandLine.wideCsv
+                ? torvane::ExportWideCsv(commandLine.recordingFile, commandLine.outputFile)
+                : torvane::ExportFramesCsv(commandLine.recordingFile, commandLine.outputFile));
+    case Outcome::ExportMcap:
+        return Exported(torvane::ExportMcap(commandLine.recordingFile, commandLine.outputFile,
+                                            commandLine.mcapCompressed));
     case Outcome::Error:
         std::fprintf(stderr, "torvane: %s\nTry 'torvane --help'.\n", qPrintable(commandLine.text));
         return kExitUsage;

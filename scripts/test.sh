@@ -6,6 +6,8 @@
 #   2. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer);
 #   3. package: the release build of the two programs, packed as users get it and checked
 #      (check-package.sh).
+# Before them, `npm ci` installs the MCAP reference reader the tests read exports with
+# (tests/mcap_reader, versions pinned in its package-lock.json).
 # Each test runs once, in the sanitizer build, which checks more than a plain build of the same
 # tests would and so stands for it (a plain build of them doubled the time this takes);
 # `ctest --preset dev` runs them without the sanitizers.
@@ -35,6 +37,7 @@ for preset in asan fuzz release; do
 done
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+step "npm ci" npm ci --prefix "$root/tests/mcap_reader" --no-audit --no-fund
 for preset in asan fuzz; do
     step "$preset build" build "$preset"
     step "$preset tests" ctest --preset "$preset" -j "$jobs"

@@ -60,6 +60,22 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
                        "seconds from the start, link, channel, value, marker."),
         QStringLiteral("file"));
     parser.addOption(exportCsv);
+    const QCommandLineOption wide(
+        QStringLiteral("wide"),
+        QStringLiteral("With --export-csv: one column per channel and one row per instant, as "
+                       "spreadsheets and plotting tools open it, instead of a row per frame."));
+    parser.addOption(wide);
+    const QCommandLineOption exportMcap(
+        QStringLiteral("export-mcap"),
+        QStringLiteral("Writes the recording <file> as an MCAP file for Foxglove or PlotJuggler "
+                       "(--export-mcap <file> <out.mcap>), without opening the window."),
+        QStringLiteral("file"));
+    parser.addOption(exportMcap);
+    const QCommandLineOption mcapCompression(
+        QStringLiteral("mcap-compression"),
+        QStringLiteral("With --export-mcap: zstd (unless given) or none."),
+        QStringLiteral("method"));
+    parser.addOption(mcapCompression);
 
     if (!parser.parse(arguments))
         return Refused(parser.errorText());
@@ -71,17 +87,38 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
                         QStringLiteral("torvane %1\n%2")
                             .arg(QLatin1String(kVersion), QLatin1String(kVersionNotice)));
     const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(exportCsv)) {
+    if (parser.isSet(exportCsv) && parser.isSet(exportMcap))
+        return Refused(QStringLiteral("--export-csv and --export-mcap go one at a time"));
+    if (parser.isSet(wide) && !parser.isSet(exportCsv))
+        return Refused(QStringLiteral("--wide is for --export-csv"));
+    if (parser.isSet(mcapCompression) && !parser.isSet(exportMcap))
+        return Refused(QStringLiteral("--mcap-compression is for --export-mcap"));
+    for (const QCommandLineOption* option : {&exportCsv, &exportMcap}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString name = QStringLiteral("--") + option->names().constFirst();
         if (parser.isSet(replay) || parser.isSet(speed))
-            return Refused(QStringLiteral("--export-csv opens no window to replay in"));
+            return Refused(QStringLiteral("%1 opens no window to replay in").arg(name));
         if (positional.size() != 1)
             return Refused(positional.isEmpty()
-                               ? QStringLiteral("--export-csv needs the CSV file after the "
-                                                "recording")
+                               ? QStringLiteral("%1 needs the %2 file after the recording")
+                                     .arg(name, option == &exportCsv ? QStringLiteral("CSV")
+                                                                     : QStringLiteral("MCAP"))
                                : QStringLiteral("unexpected argument \"%1\"").arg(positional[1]));
-        ConsoleCommandLine line = Answered(ConsoleCommandLine::Outcome::ExportCsv, {});
-        line.recordingFile = parser.value(exportCsv);
-        line.csvFile = positional.constFirst();
+        ConsoleCommandLine line =
+            Answered(option == &exportCsv ? ConsoleCommandLine::Outcome::ExportCsv
+                                          : ConsoleCommandLine::Outcome::ExportMcap,
+                     {});
+        line.recordingFile = parser.value(*option);
+        line.outputFile = positional.constFirst();
+        line.wideCsv = parser.isSet(wide);
+        if (parser.isSet(mcapCompression)) {
+            const QString method = parser.value(mcapCompression);
+            if (method != QLatin1String("zstd") && method != QLatin1String("none"))
+                return Refused(QStringLiteral("--mcap-compression takes zstd or none, not \"%1\"")
+                                   .arg(method));
+            line.mcapCompressed = method == QLatin1String("zstd");
+        }
         return line;
     }
     if (!positional.isEmpty())

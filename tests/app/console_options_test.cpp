@@ -63,7 +63,7 @@ struct RecordingLineCase {
     double replaySpeed = 1.0;
     bool asFastAsPossible = false;
     QString recordingFile{};
-    QString csvFile{};
+    QString outputFile{};
     QString errorStart{};
 };
 
@@ -78,7 +78,7 @@ TEST_P(RecordingCommandLineTable, Reads) {
     EXPECT_EQ(got.replaySpeed, c.replaySpeed);
     EXPECT_EQ(got.replayAsFastAsPossible, c.asFastAsPossible);
     EXPECT_EQ(got.recordingFile, c.recordingFile);
-    EXPECT_EQ(got.csvFile, c.csvFile);
+    EXPECT_EQ(got.outputFile, c.outputFile);
     EXPECT_TRUE(got.text.startsWith(c.errorStart)) << got.text.toStdString();
 }
 
@@ -179,11 +179,91 @@ INSTANTIATE_TEST_SUITE_P(
                           "--export-csv opens no window"}),
     torvane::testing::RowName());
 
+// The export forms: which export, which file, and its choices, or why the line is refused.
+struct ExportLineCase {
+    std::string name;
+    QStringList arguments; // after the program name
+    Outcome outcome;
+    bool wideCsv = false;
+    bool mcapCompressed = true;
+    QString errorStart{};
+};
+
+class ExportCommandLineTable : public ::testing::TestWithParam<ExportLineCase> {};
+
+TEST_P(ExportCommandLineTable, Reads) {
+    const ExportLineCase& c = GetParam();
+    const ConsoleCommandLine got =
+        ParseConsoleCommandLine(QStringList{QStringLiteral("torvane")} + c.arguments);
+    ASSERT_EQ(got.outcome, c.outcome) << got.text.toStdString();
+    EXPECT_TRUE(got.text.startsWith(c.errorStart)) << got.text.toStdString();
+    if (c.outcome == Outcome::Error)
+        return;
+    EXPECT_EQ(got.recordingFile, QStringLiteral("run.trec"));
+    EXPECT_EQ(got.outputFile, QStringLiteral("out"));
+    EXPECT_EQ(got.wideCsv, c.wideCsv);
+    EXPECT_EQ(got.mcapCompressed, c.mcapCompressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ExportCommandLineTable,
+    ::testing::Values(
+        ExportLineCase{"LongCsv", {"--export-csv", "run.trec", "out"}, Outcome::ExportCsv},
+        ExportLineCase{
+            "WideCsv", {"--export-csv", "run.trec", "out", "--wide"}, Outcome::ExportCsv, true},
+        ExportLineCase{"Mcap", {"--export-mcap", "run.trec", "out"}, Outcome::ExportMcap},
+        ExportLineCase{"McapZstd",
+                       {"--export-mcap", "run.trec", "out", "--mcap-compression", "zstd"},
+                       Outcome::ExportMcap},
+        ExportLineCase{"McapPlain",
+                       {"--export-mcap", "run.trec", "out", "--mcap-compression", "none"},
+                       Outcome::ExportMcap,
+                       false,
+                       false},
+        ExportLineCase{"McapUnknownCompression",
+                       {"--export-mcap", "run.trec", "out", "--mcap-compression", "lz4"},
+                       Outcome::Error,
+                       false,
+                       true,
+                       "--mcap-compression takes zstd or none, not \"lz4\""},
+        ExportLineCase{"McapWithoutOutput",
+                       {"--export-mcap", "run.trec"},
+                       Outcome::Error,
+                       false,
+                       true,
+                       "--export-mcap needs the MCAP file after the recording"},
+        ExportLineCase{"McapAndReplay",
+                       {"--export-mcap", "run.trec", "out", "--replay", "r"},
+                       Outcome::Error,
+                       false,
+                       true,
+                       "--export-mcap opens no window"},
+        ExportLineCase{"BothExports",
+                       {"--export-mcap", "run.trec", "out", "--export-csv", "run.trec"},
+                       Outcome::Error,
+                       false,
+                       true,
+                       "--export-csv and --export-mcap go one"},
+        ExportLineCase{"WideWithoutCsv",
+                       {"--export-mcap", "run.trec", "out", "--wide"},
+                       Outcome::Error,
+                       false,
+                       true,
+                       "--wide is for --export-csv"},
+        ExportLineCase{"CompressionWithoutMcap",
+                       {"--export-csv", "run.trec", "out", "--mcap-compression", "none"},
+                       Outcome::Error,
+                       false,
+                       true,
+                       "--mcap-compression is for --export-mcap"}),
+    torvane::testing::RowName());
+
 TEST(ConsoleCommandLine, HelpNamesTheOptionsAndTheSettingsFile) {
     const ConsoleCommandLine help =
         ParseConsoleCommandLine({QStringLiteral("torvane"), QStringLiteral("--help")});
-    for (const char* part : {"--help", "--version", "config.ini", "--replay <file>",
-                             "--speed <factor>", "--export-csv <file>"})
+    for (const char* part :
+         {"--help", "--version", "config.ini", "--replay <file>", "--speed <factor>",
+          "--export-csv <file>", "--wide", "--export-mcap <file>", "--mcap-compression <method>"})
         EXPECT_TRUE(help.text.contains(QLatin1String(part))) << part;
 }
 

@@ -1,10 +1,12 @@
-// The torvane program itself, started as a process: help, version and the CSV export need no
-// display, a refused line ends with status 2, a recording that cannot be read with status 1,
-// and Qt's own options are still taken.
+// The torvane program itself, started as a process: help, version and the exports need no
+// display, a refused line ends with status 2, a recording that cannot be read with status 1
+// and no output file, an output that is the recording itself is refused, and Qt's own options
+// are still taken.
 #include "test_support/event_wait.h"
 #include "test_support/program_run.h"
 #include "test_support/row_name.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -123,6 +125,87 @@ TEST(ConsoleProgram, ARecordingThatCannotBeReadIsReportedWithStatus1AndNoCsv) {
     EXPECT_TRUE(missing.err.contains(QStringLiteral("gone.trec"))) << missing.err.toStdString();
     EXPECT_FALSE(QFile::exists(csv));
 }
+
+TEST(ConsoleProgram, ExportsTheWideCsvOfARecording) {
+    const QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    WriteFile(recording, "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                         "250000 rx udp 127.0.0.1:4210 V00000C6E\n"
+                         "250000 rx serial M000005DC\\r\\n\n"
+                         "1000000 rx serial M000005DD\\r\\n\n");
+    const Finished run =
+        RunConsole({QStringLiteral("--export-csv"), recording, csv, QStringLiteral("--wide")},
+                   QStringLiteral("none"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(csv), "time,serial/M,udp/V\n"
+                             "0.250000,1500,3182\n"
+                             "1.000000,1501,\n");
+}
+
+// Each export form, given an output that is the recording under another spelling.
+struct OverwriteCase {
+    std::string name;
+    QStringList options; // before the two files
+    QStringList after;   // after them
+};
+
+class ConsoleProgramOverwrite : public ::testing::TestWithParam<OverwriteCase> {};
+
+// Regression: `--export-csv run.trec run.trec` replaced the recording with its CSV.
+TEST_P(ConsoleProgramOverwrite, RefusesToWriteOverTheRecording) {
+    const QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    const QByteArray content = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                               "250000 rx udp 127.0.0.1:4210 V00000C6E\n";
+    WriteFile(recording, content);
+    const QString sameFile = dir.filePath(QStringLiteral("sub/../run.trec"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const Finished run =
+        RunConsole(GetParam().options + QStringList{recording, sameFile} + GetParam().after,
+                   QStringLiteral("none"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("will not write over the recording")))
+        << run.err.toStdString();
+    EXPECT_EQ(ReadFile(recording), content);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("run.trec")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ConsoleProgramOverwrite,
+                         ::testing::Values(OverwriteCase{"LongCsv", {"--export-csv"}, {}},
+                                           OverwriteCase{"WideCsv", {"--export-csv"}, {"--wide"}},
+                                           OverwriteCase{"Mcap", {"--export-mcap"}, {}}),
+                         torvane::testing::RowName());
+
+class ConsoleProgramFailedExport : public ::testing::TestWithParam<OverwriteCase> {};
+
+// A wrong line late in the recording: the export stops and leaves neither the output nor a
+// temporary file.
+TEST_P(ConsoleProgramFailedExport, LeavesNoFile) {
+    const QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("bad.trec"));
+    QByteArray content = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
+    for (int i = 0; i < 2000; ++i)
+        content += QByteArray::number(i * 1000) + " rx udp 127.0.0.1:4210 V00000C6E\n";
+    WriteFile(recording, content + "soon rx serial M000005DC\n");
+    const Finished run = RunConsole(
+        GetParam().options + QStringList{recording, dir.filePath(QStringLiteral("out"))} +
+            GetParam().after,
+        QStringLiteral("none"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("torvane: ") + recording + ": line 2002: "))
+        << run.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bad.trec")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ConsoleProgramFailedExport,
+                         ::testing::Values(OverwriteCase{"LongCsv", {"--export-csv"}, {}},
+                                           OverwriteCase{"WideCsv", {"--export-csv"}, {"--wide"}},
+                                           OverwriteCase{"Mcap", {"--export-mcap"}, {}},
+                                           OverwriteCase{"McapPlain",
+                                                         {"--export-mcap"},
+                                                         {"--mcap-compression", "none"}}),
+                         torvane::testing::RowName());
 
 } // namespace
 } // namespace torvane

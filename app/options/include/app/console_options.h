@@ -1,6 +1,6 @@
 // The console program's command line: it opens the window, replaying a recording if asked,
-// unless asked for its help, its version or a recording's frames as CSV; anything else on the
-// line is refused.
+// unless asked for its help, its version, or a recording exported as CSV (long or wide) or
+// MCAP; anything else on the line is refused.
 #pragma once
 
 #include <QString>
@@ -9,7 +9,7 @@
 namespace torvane {
 
 struct ConsoleCommandLine {
-    enum class Outcome { Run, Help, Version, ExportCsv, Error };
+    enum class Outcome { Run, Help, Version, ExportCsv, ExportMcap, Error };
 
     Outcome outcome = Outcome::Run;
     QString text; // the help or version text, or what is wrong with the command line
@@ -18,9 +18,13 @@ struct ConsoleCommandLine {
     QString replayFile;
     double replaySpeed = 1.0;
     bool replayAsFastAsPossible = false;
-    // ExportCsv: the recording, and the CSV file its frames go to.
+    // ExportCsv, ExportMcap: the recording, and the file its export goes to.
     QString recordingFile;
-    QString csvFile;
+    QString outputFile;
+    // ExportCsv: a column per channel and a row per instant, rather than a row per frame.
+    bool wideCsv = false;
+    // ExportMcap: chunks compressed with zstd, or left plain.
+    bool mcapCompressed = true;
 };
 
 // Reads the arguments, the program name first, after QApplication has taken out the options

@@ -1,0 +1,37 @@
+// A recording as an MCAP file (docs/mcap.md): a JSON message per decoded frame on a channel per
+// link and channel letter (/serial/V, /udp/V), and the received chunks and sent messages with
+// their bytes exact (/serial/received, /udp/received, /udp/ignored, /serial/sent, /udp/sent).
+// Received chunks go through a fresh decoder per link, as in a replay. Every message's log and
+// publish time is its record's wall-clock time: the recording's start plus the record's time.
+#pragma once
+
+#include "channels/channel_labels.h"
+#include "channels/mcap_writer.h"
+#include "channels/recording_stream.h"
+
+#include <optional>
+#include <string_view>
+
+namespace torvane {
+
+inline constexpr std::string_view kFrameSchemaName = "torvane.Frame";
+inline constexpr std::string_view kFrameSchemaEncoding = "jsonschema";
+inline constexpr std::string_view kFrameMessageEncoding = "json";
+// Bytes as they were received or sent, with no schema: a message's data is the bytes.
+inline constexpr std::string_view kBytesMessageEncoding = "x-torvane-bytes";
+
+// The frame schema's JSON Schema text.
+std::string_view FrameJsonSchema();
+
+// Nanoseconds since the Unix epoch of a record `offsetMicros` after `start`; times before the
+// epoch are 0, times past the last a uint64 holds (the year 2554) are that last one.
+McapTime RecordWallTimeNanos(RecordingWallTime start, std::int64_t offsetMicros);
+
+// Writes every record of the recording to `writer` (not finished: the caller finishes it).
+// Returns the recording's first error, where the writing stops; a cut last line is as the
+// reader was asked to take it.
+std::optional<RecordingReadError> WriteRecordingMcap(RecordingStreamReader& reader,
+                                                     McapWriter& writer,
+                                                     const ChannelLabels& labels = NoChannelLabels);
+
+} // namespace torvane

@@ -1,0 +1,194 @@
+#include "channels/recording_mcap.h"
+
+#include "channels/channels.h"
+#include "channels/csv_cells.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace torvane {
+namespace {
+
+constexpr std::int32_t kFrameDigits = 8;
+constexpr std::int64_t kNanosPerMicro = 1000;
+constexpr std::size_t kLinks = 2;
+constexpr std::size_t kLetters = 128;
+
+constexpr std::string_view kFrameSchema = R"({
+  "title": "torvane.Frame",
+  "description": "One telemetry frame decoded from a link",
+  "type": "object",
+  "properties": {
+    "value": {"type": ["number", "null"], "description": "The value shown: the raw value under the channel's conversion, the raw value without one; null when the conversion gives no finite number"},
+    "raw": {"type": "integer", "description": "The frame's value as received"},
+    "marker": {"type": "integer", "description": "The marker in force when the frame arrived"},
+    "unit": {"type": "string", "description": "The shown value's unit; empty when the channel has none"}
+  },
+  "required": ["value", "raw", "marker", "unit"]
+}
+)";
+
+std::string_view LinkName(RecordLink link) {
+    return link == RecordLink::Serial ? "serial" : "udp";
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// Gives each topic its MCAP channel the first time it is used.
+class McapExport {
+public:
+    McapExport(McapWriter& writer, const ChannelLabels& labels)
+        : writer_(writer), labels_(labels) {}
+
+    void Frame(RecordLink link, McapTime time, char letter, std::int32_t value,
+               std::int32_t marker) {
+        const auto letterIndex = static_cast<unsigned char>(letter) % kLetters;
+        std::uint16_t& channel = frameChannels_[static_cast<std::size_t>(link)][letterIndex];
+        std::optional<ChannelLabel>& label = labelsByLetter_[letterIndex];
+        if (!labelAsked_[letterIndex]) {
+            label = labels_(letter);
+            labelAsked_[letterIndex] = true;
+        }
+        if (channel == 0)
+            channel = AddFrameChannel(link, letter, label);
+        message_.clear();
+        message_ += "{\"value\":";
+        const double shown = ShownValue(label, value);
+        if (!label)
+            AppendInteger(message_, value);
+        else if (std::isfinite(shown))
+            AppendReal(message_, shown);
+        else
+            message_ += "null";
+        message_ += ",\"raw\":";
+        AppendInteger(message_, value);
+        message_ += ",\"marker\":";
+        AppendInteger(message_, marker);
+        message_ += ",\"unit\":";
+        AppendJsonString(message_, label ? std::string_view(label->unit) : std::string_view());
+        message_ += '}';
+        writer_.AddMessage(channel, time, time, message_);
+    }
+
+    void Bytes(const RecordView& record, McapTime time) {
+        const bool sent = record.direction == RecordDirection::Sent;
+        const std::size_t kind = sent ? 2 : record.ignored ? 1 : 0;
+        std::uint16_t& channel = bytesChannels_[static_cast<std::size_t>(record.link)][kind];
+        if (channel == 0) {
+            static constexpr std::array<std::string_view, 3> kKinds = {"received", "ignored",
+                                                                       "sent"};
+            std::string topic = "/";
+            topic += LinkName(record.link);
+            topic += '/';
+            topic += kKinds[kind];
+            channel = writer_.AddChannel(0, topic, kBytesMessageEncoding,
+                                         {{"link", std::string(LinkName(record.link))}});
+        }
+        writer_.AddMessage(channel, time, time, record.bytes);
+    }
+
+private:
+    std::uint16_t AddFrameChannel(RecordLink link, char letter,
+                                  const std::optional<ChannelLabel>& label) {
+        if (frameSchema_ == 0)
+            frameSchema_ = writer_.AddSchema(kFrameSchemaName, kFrameSchemaEncoding, kFrameSchema);
+        McapMetadata metadata = {{"link", std::string(LinkName(link))},
+                                 {"letter", std::string(1, letter)}};
+        std::string topic = "/";
+        topic += LinkName(link);
+        topic += '/';
+        if (label && !label->name.empty()) {
+            topic += label->name;
+            metadata.emplace_back("name", label->name);
+        } else {
+            topic += letter;
+        }
+        if (label && !label->unit.empty())
+            metadata.emplace_back("unit", label->unit);
+        return writer_.AddChannel(frameSchema_, topic, kFrameMessageEncoding, metadata);
+    }
+
+    McapWriter& writer_;
+    const ChannelLabels& labels_;
+    std::uint16_t frameSchema_ = 0;
+    std::array<std::array<std::uint16_t, kLetters>, kLinks> frameChannels_{};
+    std::array<std::array<std::uint16_t, 3>, kLinks> bytesChannels_{};
+    std::array<std::optional<ChannelLabel>, kLetters> labelsByLetter_{};
+    std::array<bool, kLetters> labelAsked_{};
+    std::string message_;
+};
+
+} // namespace
+
+std::string_view FrameJsonSchema() {
+    return kFrameSchema;
+}
+
+McapTime RecordWallTimeNanos(RecordingWallTime start, std::int64_t offsetMicros) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t startMicros = start.time_since_epoch().count();
+    if (offsetMicros > 0 && startMicros > kMax - offsetMicros)
+        return std::numeric_limits<McapTime>::max();
+    const std::int64_t micros = startMicros + offsetMicros;
+    if (micros <= 0)
+        return 0;
+    const auto unsignedMicros = static_cast<std::uint64_t>(micros);
+    if (unsignedMicros > std::numeric_limits<McapTime>::max() / kNanosPerMicro)
+        return std::numeric_limits<McapTime>::max();
+    return unsignedMicros * kNanosPerMicro;
+}
+
+std::optional<RecordingReadError>
+WriteRecordingMcap(RecordingStreamReader& reader, McapWriter& writer, const ChannelLabels& labels) {
+    McapExport out(writer, labels);
+    McapTime time = 0;
+    const auto frames = [&](RecordLink link) {
+        return [&out, &time, link](char letter, std::int32_t value, std::int32_t marker) {
+            out.Frame(link, time, letter, value, marker);
+        };
+    };
+    TChannels serial(frames(RecordLink::Serial), kFrameDigits);
+    TChannels udp(frames(RecordLink::Udp), kFrameDigits);
+    serial.DropFrameUnderWay();
+    udp.DropFrameUnderWay();
+
+    RecordView record;
+    std::string bytes;
+    for (;;) {
+        switch (reader.Next(record, bytes)) {
+        case ReadStep::End:
+            return std::nullopt;
+        case ReadStep::Error:
+            return reader.Error();
+        case ReadStep::Record:
+            break;
+        }
+        time = RecordWallTimeNanos(reader.Header()->start, record.timeMicros);
+        out.Bytes(record, time);
+        if (record.direction == RecordDirection::Sent || record.ignored)
+            continue;
+        (record.link == RecordLink::Serial ? serial : udp).Feed(record.bytes);
+    }
+}
+
+} // namespace torvane
