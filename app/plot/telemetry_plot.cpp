@@ -67,11 +67,18 @@ void Include(QCPRange& range, bool& any, double value) {
     }
 }
 
-QCPRange Padded(QCPRange range, bool any) {
+// An axis never zooms in further than this, so a steady value with a little noise (a battery
+// at 12.41 V varying by 4 mV) is drawn as the flat line it is, not as a band of spikes.
+constexpr double kSmallestVoltsSpan = 0.5;
+constexpr double kSmallestSpeedSpan = 20.0;
+
+QCPRange Padded(QCPRange range, bool any, double smallestSpan) {
     if (!any)
         return QCPRange(0, 1);
-    if (range.size() <= 0)
-        return QCPRange(range.lower - 1, range.upper + 1);
+    if (range.size() < smallestSpan) {
+        const double middle = range.center();
+        range = QCPRange(middle - smallestSpan / 2, middle + smallestSpan / 2);
+    }
     const double margin = range.size() * kAxisMargin;
     return QCPRange(range.lower - margin, range.upper + margin);
 }
@@ -343,6 +350,18 @@ int TelemetryPlot::Columns() const {
     return std::max(1, plot_->axisRect()->width());
 }
 
+// Laid out again at its new size at the next tick, data or not: a plot shown again (after a
+// replay) or resized while hidden must not keep the layout of its old size.
+void TelemetryPlot::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    dirty_ = true;
+}
+
+void TelemetryPlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    dirty_ = true;
+}
+
 void TelemetryPlot::OnTimer() {
     if (!isVisible())
         return;
@@ -394,8 +413,8 @@ void TelemetryPlot::Redraw() {
         threshold_->point1->setCoords(KeyOf(from), thresholdVolts_);
         threshold_->point2->setCoords(KeyOf(viewEnd_), thresholdVolts_);
     }
-    plot_->yAxis->setRange(Padded(volts, anyVolts));
-    plot_->yAxis2->setRange(Padded(speeds, anySpeeds));
+    plot_->yAxis->setRange(Padded(volts, anyVolts, kSmallestVoltsSpan));
+    plot_->yAxis2->setRange(Padded(speeds, anySpeeds, kSmallestSpeedSpan));
     settingRange_ = true;
     plot_->xAxis->setRange(KeyOf(from), KeyOf(viewEnd_));
     settingRange_ = false;

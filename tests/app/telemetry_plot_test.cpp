@@ -1,6 +1,7 @@
 // The Data page's plot on its own, on a clock the test moves: which series show, the legend,
 // pause, the span, the threshold line, the cursor readout, and the image and CSV files.
 #include "app/telemetry_plot.h"
+#include "test_support/event_wait.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -178,6 +179,31 @@ TEST_F(TelemetryPlotTest, SpanSetsTheTimeAxis) {
         EXPECT_DOUBLE_EQ(plot.Plot().xAxis->range().upper, 0);
         EXPECT_EQ(plot.ViewTo() - plot.ViewFrom(), static_cast<HistoryMicros>(row.seconds * 1e6));
     }
+}
+
+// A steady battery with a few millivolts of noise is a flat line, not a band of spikes.
+TEST_F(TelemetryPlotTest, AnAxisNeverZoomsIntoNoise) {
+    for (int step = 0; step < 20; ++step) {
+        Feed('V', 1241 + step % 2); // 12.41 and 12.42 V
+        Feed('M', 1500 + step % 3);
+        now += 100ms;
+    }
+    plot.Redraw();
+    EXPECT_GE(plot.Plot().yAxis->range().size(), 0.5);
+    EXPECT_TRUE(plot.Plot().yAxis->range().contains(12.41));
+    EXPECT_GE(plot.Plot().yAxis2->range().size(), 20.0);
+}
+
+// Shown again after a replay, or after the window was resized while it was hidden, the plot is
+// laid out at its size at the next tick, with or without new data.
+TEST_F(TelemetryPlotTest, ShownAgainItFillsItsNewSize) {
+    plot.Redraw();
+    plot.hide();
+    plot.resize(60, 300);
+    plot.resize(900, 300);
+    plot.show();
+    EXPECT_TRUE(testing::WaitUntil([&] { return plot.Plot().axisRect()->width() > 600; }, 2s))
+        << plot.Plot().axisRect()->width();
 }
 
 TEST_F(TelemetryPlotTest, ThresholdIsADashedLineOnTheVoltsAxis) {

@@ -90,6 +90,10 @@ public:
 signals:
     void SaveFailed(const QString& text);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Series {
         QCPGraph* graph = nullptr;
