@@ -20,6 +20,7 @@
 #include "channels/messages.h"
 #include "channels/recording_format.h"
 #include "links/gamepad_link.h"
+#include "platform/thousand_separator.h"
 #include "session/drive_control.h"
 #include "text/utf8.h"
 #include "ui_fmain.h"
@@ -27,7 +28,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLocale>
 
 #include <iostream>
 #include <optional>
@@ -47,13 +47,6 @@ constexpr double kStickDeadZone = 0.15;
 
 QString Readout(std::int32_t value) {
     return QString::fromStdString(DecimalText(value));
-}
-
-// The regional thousands separator, which real-number input must not contain.
-std::string RegionalThousandSeparator() {
-    const QString separator = QLocale::system().groupSeparator();
-    return separator.isEmpty() ? std::string(kDefaultThousandSeparator)
-                               : separator.left(1).toStdString();
 }
 
 } // namespace
@@ -77,7 +70,7 @@ private:
 
 TFMain::TFMain(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), IniPropStorage(this),
-      thousandSeparator_(RegionalThousandSeparator()) {
+      thousandSeparator_(platform::RegionalThousandSeparator()) {
     ui_->setupUi(this);
     ApplyDesignLook(*this, *ui_);
     PrepareTrafficLogView(*ui_->MemoDebug);

@@ -1,11 +1,8 @@
 // The serial link's system calls on POSIX systems.
-#include "platform/serial_device.h"
+#include "platform/serial_handle.h"
 
-#include <QFileInfo>
-#include <QSerialPort>
-
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <thread>
 
 #include <poll.h>
@@ -18,10 +15,23 @@ namespace {
 
 constexpr std::chrono::milliseconds kDrainPollInterval{5};
 
-bool WaitWritable(int fd, const QDeadlineTimer& deadline) {
+bool HasPassed(SerialDeadline deadline) {
+    return std::chrono::steady_clock::now() >= deadline;
+}
+
+// poll()'s timeout for `deadline`: whole milliseconds rounded up, -1 for no deadline.
+int PollTimeout(SerialDeadline deadline) {
+    if (deadline == SerialDeadline::max())
+        return -1;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1 << 30));
+}
+
+bool WaitWritable(int fd, SerialDeadline deadline) {
     pollfd request{fd, POLLOUT, 0};
     for (;;) {
-        const int ready = ::poll(&request, 1, static_cast<int>(deadline.remainingTime()));
+        const int ready = ::poll(&request, 1, PollTimeout(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         return ready > 0 && (request.revents & POLLOUT) != 0;
@@ -30,42 +40,25 @@ bool WaitWritable(int fd, const QDeadlineTimer& deadline) {
 
 } // namespace
 
-// QSerialPort opens a relative name under /dev/; the console opens names as typed, so a
-// relative name is taken from the working directory like any other path.
-QString SerialPortName(const QString& typed) {
-    const bool explicitPath =
-        typed.startsWith(u'/') || typed.startsWith(u"./") || typed.startsWith(u"../");
-    return explicitPath ? typed : QStringLiteral("./") + typed;
-}
-
-// A link to nothing (a pulled adapter's /dev/serial/by-id name) is no device.
-bool SerialDevicePresent(const QString& typed) {
-    return QFileInfo::exists(SerialPortName(typed));
-}
-
-QString SerialDeviceLocation(const QString& typed) {
-    return QFileInfo(SerialPortName(typed)).canonicalFilePath();
-}
-
 // QSerialPort's lock file is keyed on the name it was given, and TIOCEXCL does not stop root,
 // so a second open through another name (a symlink) would succeed. A lock on the device node
 // itself refuses it, whatever the name or the user.
-bool LockSerialDevice(QSerialPort& port) {
-    return ::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) == 0;
+bool LockSerialHandle(std::intptr_t handle) {
+    return ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB) == 0;
 }
 
 // tcdrain() could block for ever on hung hardware; the output queue is watched instead.
-void DrainSerialOutput(QSerialPort& port, QDeadlineTimer deadline) {
+void DrainSerialHandle(std::intptr_t handle, SerialDeadline deadline) {
     int queued = 0;
-    while (::ioctl(static_cast<int>(port.handle()), TIOCOUTQ, &queued) == 0 && queued > 0 &&
-           !deadline.hasExpired())
+    while (::ioctl(static_cast<int>(handle), TIOCOUTQ, &queued) == 0 && queued > 0 &&
+           !HasPassed(deadline))
         std::this_thread::sleep_for(kDrainPollInterval);
 }
 
 // Written straight to the descriptor: QSerialPort::waitForBytesWritten also reads and raises
 // readyRead inside the call, and gives up early once its read buffer is full.
-void WriteSerial(QSerialPort& port, std::string_view bytes, QDeadlineTimer deadline) {
-    const int fd = static_cast<int>(port.handle());
+void WriteSerialHandle(std::intptr_t handle, std::string_view bytes, SerialDeadline deadline) {
+    const int fd = static_cast<int>(handle);
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written > 0) {

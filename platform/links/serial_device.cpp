@@ -1,0 +1,40 @@
+// QSerialPort's side of the serial device calls: its handle and Qt's deadlines handed to the
+// system's calls (platform/serial_handle.h).
+#include "platform/serial_device.h"
+
+#include "platform/serial_handle.h"
+
+#include <QSerialPort>
+
+namespace torvane::platform {
+namespace {
+
+// QSerialPort::handle() is a descriptor on POSIX and a HANDLE (a pointer) on Windows.
+std::intptr_t NativeHandle(int descriptor) {
+    return descriptor;
+}
+std::intptr_t NativeHandle(void* handle) {
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+
+SerialDeadline ToSerialDeadline(const QDeadlineTimer& deadline) {
+    if (deadline.isForever())
+        return SerialDeadline::max();
+    return std::chrono::steady_clock::now() + deadline.remainingTimeAsDuration();
+}
+
+} // namespace
+
+bool LockSerialDevice(QSerialPort& port) {
+    return LockSerialHandle(NativeHandle(port.handle()));
+}
+
+void DrainSerialOutput(QSerialPort& port, QDeadlineTimer deadline) {
+    DrainSerialHandle(NativeHandle(port.handle()), ToSerialDeadline(deadline));
+}
+
+void WriteSerial(QSerialPort& port, std::string_view bytes, QDeadlineTimer deadline) {
+    WriteSerialHandle(NativeHandle(port.handle()), bytes, ToSerialDeadline(deadline));
+}
+
+} // namespace torvane::platform
