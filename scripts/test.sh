@@ -4,7 +4,9 @@
 #   1. asan: everything but the benchmarks, built under the address and undefined-behaviour
 #      sanitizers, and every test;
 #   2. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer);
-#   3. package: the release build of the two programs, packed as users get it and checked
+#   3. windows-core: what lies below Qt cross-built for Windows (MinGW-w64) and its tests run under
+#      Wine, compared with the asan build's, and the portability check (windows-core.sh);
+#   4. package: the release build of the two programs, packed as users get it and checked
 #      (check-package.sh).
 # Each test runs once, in the sanitizer build, which checks more than a plain build of the same
 # tests would and so stands for it (a plain build of them doubled the time this takes);
@@ -30,7 +32,7 @@ step() {
     timings+=("$(printf '%-12s %5d s' "$name" $((SECONDS - start)))")
 }
 
-for preset in asan fuzz release; do
+for preset in asan fuzz release windows-core portability; do
     rm -rf "build/$preset"
 done
 
@@ -40,6 +42,7 @@ for preset in asan fuzz; do
     step "$preset tests" ctest --preset "$preset" -j "$jobs"
 done
 
+step "windows core" "$root/scripts/windows-core.sh" build/asan
 step "package" "$root/scripts/check-package.sh"
 
 printf '%s\n' "${timings[@]}"
