@@ -6,15 +6,17 @@
 
 #include <QSerialPort>
 
+#include <type_traits>
+
 namespace torvane::platform {
 namespace {
 
 // QSerialPort::handle() is a descriptor on POSIX and a HANDLE (a pointer) on Windows.
-std::intptr_t NativeHandle(int descriptor) {
-    return descriptor;
-}
-std::intptr_t NativeHandle(void* handle) {
-    return reinterpret_cast<std::intptr_t>(handle);
+template <class Handle> std::intptr_t NativeHandle(Handle handle) {
+    if constexpr (std::is_pointer_v<Handle>)
+        return reinterpret_cast<std::intptr_t>(handle);
+    else
+        return static_cast<std::intptr_t>(handle);
 }
 
 SerialDeadline ToSerialDeadline(const QDeadlineTimer& deadline) {
