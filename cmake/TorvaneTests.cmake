@@ -7,8 +7,12 @@ include(GoogleTest)
 
 function(torvane_discover_tests target label)
     if(CMAKE_CROSSCOMPILING)
-        add_test(NAME ${target}
-                 COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${target}.xml)
+        set(report ${CMAKE_BINARY_DIR}/test-results/${target}.xml)
+        # Wine reaches the Linux file system through drive Z:.
+        if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+            set(report Z:${report})
+        endif()
+        add_test(NAME ${target} COMMAND ${target} --gtest_output=xml:${report})
         set_tests_properties(${target} PROPERTIES LABELS ${label})
     else()
         gtest_discover_tests(${target} PROPERTIES LABELS ${label})

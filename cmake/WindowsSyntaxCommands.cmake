@@ -13,8 +13,9 @@ foreach(required DATABASE SOURCE_DIR COMPILER SHIM_DIR OUTPUT)
     endif()
 endforeach()
 
-# The Qt-using layers and the simulated robot; platform/ only where it is shared by all systems.
-set(checked_folders "^(text|links|session|app|robot|platform)/")
+# The console's Qt-using layers; platform/ only where it is shared by all systems. The simulated
+# robot, a Linux tool serving a pseudo-terminal, is left to the header and call check.
+set(checked_folders "^(text|links|session|app|platform)/")
 set(system_folders "(^|/)(posix|windows)/")
 
 file(READ "${DATABASE}" database)

@@ -3,7 +3,7 @@
 # posix/ or windows/. Two checks, each naming file:line (or the file) of what it refuses:
 #   1. POSIX headers and calls anywhere else in the product's sources (channels, text, platform,
 #      links, session, app, robot), less the files in scripts/posix-allowed.txt;
-#   2. a MinGW-w64 syntax pass over the Qt-using sources (text, links, session, app, robot and
+#   2. a MinGW-w64 syntax pass over the console's Qt-using sources (text, links, session, app and
 #      platform's shared part) against Debian's Qt headers, with the include folders and
 #      generated headers of a native build (its compile_commands.json), so anything Windows
 #      lacks fails to compile.

@@ -48,9 +48,9 @@ start_wine() {
 
 run_windows_tests() {
     rm -rf "$build/test-results"
-    # The server kept running makes each program's start cheap.
-    wineserver -p
     ctest --preset windows-core -j "$jobs"
+    # This prefix's server, and the services it started, end with the run.
+    wineserver -k || true
 }
 
 # Full test names a native program lists: "Suite.Test", "Rows/Suite.Test/Row".
