@@ -1,21 +1,27 @@
 #include "platform/quit_signals.h"
 
-#include "quit_requests.h"
+#include "platform/quit_requests.h"
+#include "quit_notifier.h"
 
 namespace torvane {
 
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {}
 
 QString QuitSignals::Install() {
-    QString error = platform::InstallQuitRequestHandlers(
-        *this, [this](int signalNumber) { emit Received(signalNumber); });
-    installed_ = error.isEmpty();
-    return error;
+    if (const std::optional<std::string> error = platform::InstallQuitRequestHandlers())
+        return QString::fromStdString(*error);
+    notifier_ = platform::WatchQuitRequests(*this, platform::QuitRequestReadiness(), [this] {
+        if (const std::optional<int> signalNumber = platform::TakeQuitRequest())
+            emit Received(*signalNumber);
+    });
+    return {};
 }
 
 QuitSignals::~QuitSignals() {
-    if (installed_)
-        platform::RemoveQuitRequestHandlers();
+    if (notifier_ == nullptr)
+        return;
+    delete notifier_;
+    platform::RemoveQuitRequestHandlers();
 }
 
 } // namespace torvane

@@ -4,7 +4,9 @@
 #   1. asan: everything but the benchmarks, built under the address and undefined-behaviour
 #      sanitizers, and every test;
 #   2. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer);
-#   3. package: the release build of the two programs, packed as users get it and checked
+#   3. windows-core: what lies below Qt cross-built for Windows (MinGW-w64) and its tests run under
+#      Wine, compared with the asan build's, and the portability check (windows-core.sh);
+#   4. package: the release build of the two programs, packed as users get it and checked
 #      (check-package.sh).
 # Before them, `npm ci` installs the MCAP reference reader the tests read exports with
 # (tests/mcap_reader, versions pinned in its package-lock.json).
@@ -32,7 +34,7 @@ step() {
     timings+=("$(printf '%-12s %5d s' "$name" $((SECONDS - start)))")
 }
 
-for preset in asan fuzz release; do
+for preset in asan fuzz release windows-core portability; do
     rm -rf "build/$preset"
 done
 
@@ -43,6 +45,7 @@ for preset in asan fuzz; do
     step "$preset tests" ctest --preset "$preset" -j "$jobs"
 done
 
+step "windows core" "$root/scripts/windows-core.sh" build/asan
 step "package" "$root/scripts/check-package.sh"
 
 printf '%s\n' "${timings[@]}"

@@ -20,13 +20,13 @@
 #include "links/gamepad_link.h"
 #include "app/motion_panel.h"
 #include "app/status_alert.h"
+#include "platform/thousand_separator.h"
 #include "text/utf8.h"
 #include "ui_fmain.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLocale>
 
 #include <iostream>
 #include <optional>
@@ -45,13 +45,6 @@ constexpr std::chrono::milliseconds kClosingStopLimit{600};
 
 QString Readout(std::int32_t value) {
     return QString::fromStdString(DecimalText(value));
-}
-
-// The regional thousands separator, which real-number input must not contain.
-std::string RegionalThousandSeparator() {
-    const QString separator = QLocale::system().groupSeparator();
-    return separator.isEmpty() ? std::string(kDefaultThousandSeparator)
-                               : separator.left(1).toStdString();
 }
 
 } // namespace
@@ -75,7 +68,7 @@ private:
 
 TFMain::TFMain(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), IniPropStorage(this),
-      thousandSeparator_(RegionalThousandSeparator()) {
+      thousandSeparator_(platform::RegionalThousandSeparator()) {
     ui_->setupUi(this);
     ApplyDesignLook(*this, *ui_);
     PrepareTrafficLogView(*ui_->MemoDebug);

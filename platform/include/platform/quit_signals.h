@@ -1,6 +1,6 @@
-// Turns the system's requests to quit (SIGINT, SIGTERM and SIGHUP on POSIX) into an ordinary event:
-// the handler only records the request, which the event loop then delivers, so cleanup runs
-// outside the handler.
+// Turns the system's requests to quit (SIGINT, SIGTERM and SIGHUP on POSIX, the console's
+// control events on Windows) into an ordinary event: the handler only records the request, which
+// the event loop then delivers, so cleanup runs outside the handler.
 #pragma once
 
 #include <QObject>
@@ -25,7 +25,7 @@ signals:
     void Received(int signalNumber);
 
 private:
-    bool installed_ = false;
+    QObject* notifier_ = nullptr; // a child, there while the handlers are installed
 };
 
 } // namespace torvane

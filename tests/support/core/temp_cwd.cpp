@@ -1,19 +1,40 @@
 #include "test_support/temp_cwd.h"
 
-#include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 
 namespace torvane::testing {
+namespace {
+
+// A new directory of a random name under the system's temporary folder; create_directory
+// refuses one that exists, so tests running side by side never share one. As mkdtemp() does,
+// on every system.
+std::optional<std::filesystem::path> MakeTempDirectory() {
+    constexpr int kAttempts = 100;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    std::error_code error;
+    const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; !error && attempt < kAttempts; ++attempt) {
+        const std::filesystem::path dir = parent / ("torvane-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(dir, error))
+            return dir;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 void TempCwdListener::OnTestStart(const ::testing::TestInfo&) {
     original_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    const std::optional<std::filesystem::path> dir = MakeTempDirectory();
+    if (!dir) {
         ADD_FAILURE() << "cannot create a temporary working directory";
         return;
     }
-    dir_ = pattern;
+    dir_ = *dir;
     std::filesystem::current_path(dir_);
 }
 

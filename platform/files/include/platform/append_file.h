@@ -1,29 +1,25 @@
 // A file that grows by whole appends, for recordings: each append is handed to the system in
 // one write, and one that fails is cut off again, so the file only ever ends after a whole
-// append. Errors come back as the system's message. A port to another system implements this
-// for it (see platform/CMakeLists.txt).
+// append. Errors come back as the system's message. Paths and messages as Qt strings around
+// AppendOnlyFile, which each system implements.
 #pragma once
+
+#include "platform/append_only_file.h"
 
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace torvane::platform {
 
+// An open file is closed without syncing it when this goes.
 class AppendFile {
 public:
-    AppendFile() = default;
-    // Closes an open file without syncing it.
-    ~AppendFile();
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
-
     // Creates the file at `path`, or empties the one there, and opens it; an open file is
     // closed first. The system's message when that fails.
     std::optional<QString> Create(const QString& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
 
     // Appends all of `bytes`. When the system takes only part of them (disk full, file size
     // limit) or none, the part is cut off again and the system's message is returned.
@@ -38,8 +34,7 @@ public:
     std::optional<QString> Close();
 
 private:
-    int fd_ = -1;
-    std::int64_t size_ = 0; // bytes of whole appends
+    AppendOnlyFile file_;
 };
 
 } // namespace torvane::platform

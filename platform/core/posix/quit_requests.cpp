@@ -1,8 +1,7 @@
-// POSIX: SIGINT, SIGTERM and SIGHUP (the terminal or the session going away), through a self-pipe. The signal handler writes the signal's number to a pipe, whose read
-// end a socket notifier watches from the event loop.
-#include "../quit_requests.h"
-
-#include <QSocketNotifier>
+// POSIX: SIGINT, SIGTERM and SIGHUP (the terminal or the session going away), through a
+// self-pipe. The signal handler writes the signal's number to a pipe, whose read
+// end is the readiness QuitSignals watches from the event loop.
+#include "platform/quit_requests.h"
 
 #include <array>
 #include <cerrno>
@@ -21,7 +20,7 @@ constexpr std::array kQuitSignals = {SIGINT, SIGTERM, SIGHUP};
 // The handler can reach only what has static storage.
 int pipeFds[2] = {-1, -1};
 std::array<struct sigaction, kQuitSignals.size()> previousActions{};
-QSocketNotifier* notifier = nullptr; // a child of the owner
+bool installed = false;
 
 extern "C" void WriteSignalToPipe(int signalNumber) {
     const int savedErrno = errno;
@@ -53,14 +52,13 @@ void ClosePipe() {
 
 } // namespace
 
-QString InstallQuitRequestHandlers(QObject& owner, std::function<void(int)> onRequest) {
-    if (notifier != nullptr)
-        return QStringLiteral("signal handlers are already installed");
+std::optional<std::string> InstallQuitRequestHandlers() {
+    if (installed)
+        return "signal handlers are already installed";
     if (!OpenPipe()) {
         const int error = errno;
         ClosePipe();
-        return QStringLiteral("cannot create a pipe: %1")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
+        return std::string("cannot create a pipe: ") + std::strerror(error);
     }
 
     struct sigaction action {};
@@ -69,25 +67,28 @@ QString InstallQuitRequestHandlers(QObject& owner, std::function<void(int)> onRe
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kQuitSignals.size(); ++i)
         sigaction(kQuitSignals[i], &action, &previousActions[i]);
-
-    notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, &owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &owner,
-                     [onRequest = std::move(onRequest)] {
-                         unsigned char byte = 0;
-                         if (::read(pipeFds[0], &byte, 1) == 1)
-                             onRequest(byte);
-                     });
-    return {};
+    installed = true;
+    return std::nullopt;
 }
 
 void RemoveQuitRequestHandlers() {
-    if (notifier == nullptr)
+    if (!installed)
         return;
-    delete notifier;
-    notifier = nullptr;
+    installed = false;
     for (std::size_t i = 0; i < kQuitSignals.size(); ++i)
         sigaction(kQuitSignals[i], &previousActions[i], nullptr);
     ClosePipe();
+}
+
+std::intptr_t QuitRequestReadiness() {
+    return pipeFds[0];
+}
+
+std::optional<int> TakeQuitRequest() {
+    unsigned char byte = 0;
+    if (pipeFds[0] >= 0 && ::read(pipeFds[0], &byte, 1) == 1)
+        return byte;
+    return std::nullopt;
 }
 
 } // namespace torvane::platform

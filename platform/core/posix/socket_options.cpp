@@ -5,13 +5,13 @@
 
 namespace torvane::platform {
 
-bool EnableBroadcast(qintptr descriptor) {
+bool EnableBroadcast(std::intptr_t descriptor) {
     const int enable = 1;
     return ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_BROADCAST, &enable,
                         sizeof enable) == 0;
 }
 
-bool ForceReceiveBuffer(qintptr descriptor, int bytes) {
+bool ForceReceiveBuffer(std::intptr_t descriptor, int bytes) {
 #ifdef SO_RCVBUFFORCE
     // Root (CAP_NET_ADMIN) may pass net.core.rmem_max.
     return ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_RCVBUFFORCE, &bytes,

@@ -1,11 +1,7 @@
 // The serial link's system calls on POSIX systems.
-#include "platform/serial_device.h"
-
-#include <QFileInfo>
-#include <QSerialPort>
+#include "platform/serial_handle.h"
 
 #include <cerrno>
-#include <chrono>
 #include <thread>
 
 #include <sys/file.h>
@@ -15,46 +11,34 @@
 namespace torvane::platform {
 namespace {
 
+// A stop written just before a close takes a few ms to leave: watched closely.
 constexpr std::chrono::milliseconds kDrainPollInterval{1};
 
+bool HasPassed(SerialDeadline deadline) {
+    return std::chrono::steady_clock::now() >= deadline;
+}
+
 } // namespace
-
-// QSerialPort opens a relative name under /dev/; the console opens names as typed, so a
-// relative name is taken from the working directory like any other path.
-QString SerialPortName(const QString& typed) {
-    const bool explicitPath =
-        typed.startsWith(u'/') || typed.startsWith(u"./") || typed.startsWith(u"../");
-    return explicitPath ? typed : QStringLiteral("./") + typed;
-}
-
-// A link to nothing (a pulled adapter's /dev/serial/by-id name) is no device.
-bool SerialDevicePresent(const QString& typed) {
-    return QFileInfo::exists(SerialPortName(typed));
-}
-
-QString SerialDeviceLocation(const QString& typed) {
-    return QFileInfo(SerialPortName(typed)).canonicalFilePath();
-}
 
 // QSerialPort's lock file is keyed on the name it was given, and TIOCEXCL does not stop root,
 // so a second open through another name (a symlink) would succeed. A lock on the device node
 // itself refuses it, whatever the name or the user.
-bool LockSerialDevice(QSerialPort& port) {
-    return ::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) == 0;
+bool LockSerialHandle(std::intptr_t handle) {
+    return ::flock(static_cast<int>(handle), LOCK_EX | LOCK_NB) == 0;
 }
 
 // tcdrain() could block for ever on hung hardware; the output queue is watched instead.
-void DrainSerialOutput(QSerialPort& port, QDeadlineTimer deadline) {
+void DrainSerialHandle(std::intptr_t handle, SerialDeadline deadline) {
     int queued = 0;
-    while (::ioctl(static_cast<int>(port.handle()), TIOCOUTQ, &queued) == 0 && queued > 0 &&
-           !deadline.hasExpired())
+    while (::ioctl(static_cast<int>(handle), TIOCOUTQ, &queued) == 0 && queued > 0 &&
+           !HasPassed(deadline))
         std::this_thread::sleep_for(kDrainPollInterval);
 }
 
 // Straight to the descriptor, which QSerialPort opened non-blocking: QSerialPort's own flush
 // takes a full driver queue for a write error.
-std::size_t WriteSerialNow(QSerialPort& port, std::string_view bytes) {
-    const int fd = static_cast<int>(port.handle());
+std::size_t WriteSerialHandleNow(std::intptr_t handle, std::string_view bytes) {
+    const int fd = static_cast<int>(handle);
     std::size_t taken = 0;
     while (taken < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.data() + taken, bytes.size() - taken);

@@ -1,10 +1,7 @@
-// Syncing a file to the disk on POSIX systems.
+// Syncing a Qt file: Qt's buffer first, then the system's (platform/file_sync.h).
 #include "platform/sync_file.h"
 
-#include <cerrno>
-#include <system_error>
-
-#include <unistd.h>
+#include "platform/file_sync.h"
 
 namespace torvane::platform {
 
@@ -14,8 +11,8 @@ std::optional<QString> SyncToDisk(QFileDevice& file) {
     const int fd = file.handle();
     if (fd < 0)
         return QString("the file is not open");
-    if (::fsync(fd) != 0)
-        return QString::fromStdString(std::system_category().message(errno));
+    if (const std::optional<std::string> error = SyncDescriptorToDisk(fd))
+        return QString::fromStdString(*error);
     return std::nullopt;
 }
 
