@@ -5,7 +5,8 @@
 #      sanitizers, and every test;
 #   2. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer);
 #   3. windows-core: what lies below Qt cross-built for Windows (MinGW-w64) and its tests run under
-#      Wine, compared with the asan build's, and the portability check (windows-core.sh);
+#      Wine, compared with the asan build's, and the portability check (windows-core.sh), beside
+#      the fuzz step and the package;
 #   4. package: the release build of the two programs, packed as users get it and checked
 #      (check-package.sh).
 # Before them, `npm ci` installs the MCAP reference reader the tests read exports with
@@ -37,16 +38,31 @@ step() {
 for preset in asan fuzz release windows-core portability; do
     rm -rf "build/$preset"
 done
+rm -f build/windows-core.log
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 step "npm ci" npm ci --prefix "$root/tests/mcap_reader" --no-audit --no-fund
-for preset in asan fuzz; do
-    step "$preset build" build "$preset"
-    step "$preset tests" ctest --preset "$preset" -j "$jobs"
-done
+step "asan build" build asan
+step "asan tests" ctest --preset asan -j "$jobs"
 
-step "windows core" "$root/scripts/windows-core.sh" build/asan
+# The Windows core runs beside the fuzz targets (which run for a fixed time whatever the load)
+# and the package build; its output is shown when it fails.
+windows_log="build/windows-core.log"
+windows_start="$SECONDS"
+"$root/scripts/windows-core.sh" build/asan >"$windows_log" 2>&1 &
+windows_pid=$!
+
+step "fuzz build" build fuzz
+step "fuzz tests" ctest --preset fuzz -j "$jobs"
 step "package" "$root/scripts/check-package.sh"
+
+if ! wait "$windows_pid"; then
+    cat "$windows_log"
+    echo "The Windows core failed."
+    exit 1
+fi
+tail -n 20 "$windows_log"
+timings+=("$(printf '%-12s %5d s (beside fuzz and package)' "windows core" $((SECONDS - windows_start)))")
 
 printf '%s\n' "${timings[@]}"
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -147,6 +147,10 @@ void TelemetryPlot::BuildControls() {
     plot_->plotLayout()->addElement(1, 0, legendRow);
     plot_->axisRect()->insetLayout()->take(plot_->legend);
     legendRow->addElement(0, 0, plot_->legend);
+    // A legend without entries would cap its column, and with it the axes above, at its own
+    // empty width; a spacer beside it lets the column take the plot's width.
+    legendRow->addElement(0, 1, new QCPLayoutElement(plot_));
+    legendRow->setColumnStretchFactor(1, 0.001);
     plot_->legend->setVisible(true);
     plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     plot_->legend->setWrap(kLegendColumns);
