@@ -3,6 +3,7 @@
 #include "app/app_icon.h"
 #include "app/console_options.h"
 #include "app/fmain.h"
+#include "app/replay_bar.h"
 #include "app/recording_exports.h"
 #include "platform/quit_signals.h"
 #include "version/version.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 
-// An export's exit status, its error on standard error.
+// The exit status of what ran without a window (an export, a check), its error on standard
+// error.
 int Exported(const QString& error) {
     if (error.isEmpty())
         return 0;
@@ -72,6 +74,14 @@ int main(int argc, char* argv[]) {
     application.setWindowIcon(torvane::AppIcon());
     // The desktop shows the window under the menu entry's name and icon.
     QGuiApplication::setDesktopFileName(QLatin1String(torvane::kAppId));
+
+    // A recording that cannot be replayed is said on standard error before any window opens,
+    // as the exports do.
+    if (!commandLine.replayFile.isEmpty()) {
+        torvane::SessionReplay probe;
+        if (const std::optional<torvane::ReplayError> error = probe.Open(commandLine.replayFile))
+            return Exported(torvane::ReplayErrorText(commandLine.replayFile, *error));
+    }
 
     torvane::TFMain window;
     // A session ending or a plain `kill` closes the window the way its close box does, so

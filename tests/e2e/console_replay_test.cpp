@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -146,6 +149,23 @@ TEST_F(ConsoleReplayTest, AReplayAtFullSpeedShowsWhatTheLiveSessionShowed) {
         EXPECT_TRUE(stops.contains(line)) << line.toStdString();
     EXPECT_TRUE(quietTarget.NothingWithin(50ms));
     EXPECT_TRUE(dialogs.texts.empty()) << ::testing::PrintToString(dialogs.Messages());
+}
+
+// A recording that cannot be replayed is said on standard error, with status 1, before any
+// window opens (no dialog that speaks of data corruption).
+TEST(ConsoleReplayCommandLine, AnUnreadableRecordingEndsWithStatusOneAndNoWindow) {
+    QProcess console;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    console.setProcessEnvironment(environment);
+    console.start(QStringLiteral(TORVANE_CONSOLE_PROGRAM),
+                  {QStringLiteral("--replay"), QStringLiteral("no-such-run.trec")});
+    ASSERT_TRUE(console.waitForFinished(static_cast<int>(kStartLimit.count())));
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(console.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("no-such-run.trec"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("config.ini"))) << "a window ran and saved";
 }
 
 } // namespace

@@ -9,12 +9,16 @@
 namespace torvane {
 namespace {
 
+// Room for the longest line, so the status bar does not shift as the figures change.
+int SteadyWidth(const QLabel& field) {
+    return field.fontMetrics().horizontalAdvance(
+        QStringLiteral("Serial: lost, waiting for the device"));
+}
+
 QLabel* AddField(QStatusBar& statusBar, const char* name) {
     auto* field = new QLabel(&statusBar);
     field->setObjectName(QLatin1String(name));
-    // Room for the longest line, so the status bar does not shift as the figures change.
-    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(
-        QStringLiteral("Serial: lost, waiting for the device")));
+    field->setMinimumWidth(SteadyWidth(*field));
     statusBar.addPermanentWidget(field);
     return field;
 }
@@ -26,6 +30,11 @@ LinkHealthFields::LinkHealthFields(QStatusBar& statusBar)
       udp_(AddField(statusBar, "UdpHealth")) {
     Show(Link::Serial, {});
     Show(Link::Udp, {});
+    // A message gets the room: while one shows, the fields take only what their text needs.
+    connect(&statusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        for (QLabel* field : {serial_, udp_})
+            field->setMinimumWidth(message.isEmpty() ? SteadyWidth(*field) : 0);
+    });
 }
 
 void LinkHealthFields::Show(Link link, const LinkHealthReport& report) {
