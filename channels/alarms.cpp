@@ -51,8 +51,8 @@ void Alarms::Frame(RecordLink link, char letter, double shown, TimePoint time) {
             WatchLimit({link, letter, limit}, *channel, *limitValue, shown, time);
 }
 
-void Alarms::WatchLimit(const ConditionKey& key, const ChannelSettings& channel,
-                        double limitValue, double shown, TimePoint time) {
+void Alarms::WatchLimit(const ConditionKey& key, const ChannelSettings& channel, double limitValue,
+                        double shown, TimePoint time) {
     Condition& condition = conditions_[key];
     const bool low = std::get<AlarmLimit>(key) == AlarmLimit::Low;
     // Once beyond, the way back inside is the hysteresis further.
@@ -129,8 +129,7 @@ void Alarms::Fire(const ConditionKey& key, Condition& condition, TimePoint time,
                   double limitValue) {
     condition.fired = true;
     ++revision_;
-    if (AlarmRecord* latched = FindRecord(condition.recordId);
-        latched && !latched->acknowledged) {
+    if (AlarmRecord* latched = FindRecord(condition.recordId); latched && !latched->acknowledged) {
         latched->active = true;
         ++latched->repeats;
         return;

@@ -101,8 +101,7 @@ std::string Expects(std::string_view key, std::string_view what, std::string_vie
     return Quoted(key) + " expects " + std::string(what) + ", not " + Quoted(value);
 }
 
-template <class Settings>
-struct Key {
+template <class Settings> struct Key {
     std::string_view name;
     ReadOutcome (*read)(std::string_view key, std::string_view value, Settings& settings);
     std::string (*write)(const Settings& settings);
@@ -242,8 +241,7 @@ const std::array<Key<ChannelSettings>, 13> kChannelKeys = {{
 template <bool LinkAlarmSettings::*Member>
 Key<LinkAlarmSettings> LinkAlarmKey(std::string_view name) {
     return {name,
-            [](std::string_view key, std::string_view value,
-               LinkAlarmSettings& s) -> ReadOutcome {
+            [](std::string_view key, std::string_view value, LinkAlarmSettings& s) -> ReadOutcome {
                 const std::optional<bool> on = YesNo(value);
                 if (!on)
                     return Expects(key, "yes or no", value);
@@ -331,9 +329,9 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
             continue;
 
         if (line.front() == '[') {
-            const std::string_view name =
-                line.back() == ']' && line.size() >= 2 ? Trimmed(line.substr(1, line.size() - 2))
-                                                       : std::string_view();
+            const std::string_view name = line.back() == ']' && line.size() >= 2
+                                              ? Trimmed(line.substr(1, line.size() - 2))
+                                              : std::string_view();
             if (name.empty()) {
                 report(lineNumber, "not a section header: " + Quoted(line));
                 target = {Target::Kind::Skipped, {}, nullptr, 0};

@@ -11,7 +11,8 @@ constexpr double kEncoderWrap = 4294967296.0; // 2^32
 
 void MoreChannelsModel::Advance(std::chrono::nanoseconds elapsed, std::int32_t speed0,
                                 std::int32_t speed1) {
-    const double load = std::abs(static_cast<double>(speed0)) + std::abs(static_cast<double>(speed1));
+    const double load =
+        std::abs(static_cast<double>(speed0)) + std::abs(static_cast<double>(speed1));
     current_ = kIdleMilliamps + kMilliampsPerSpeedUnit * load;
     if (elapsed <= std::chrono::nanoseconds::zero())
         return;
@@ -22,8 +23,8 @@ void MoreChannelsModel::Advance(std::chrono::nanoseconds elapsed, std::int32_t s
         heating_ ? kHeatingTimeConstant : kWarmingTimeConstant;
     // Exact for any step length, so coarse and fine steps end at the same temperature.
     temperature_ = target + (temperature_ - target) * std::exp(-seconds / timeConstant.count());
-    encoder_ = std::fmod(encoder_ + kEncoderCountsPerSpeedUnitSecond * speed0 * seconds,
-                         kEncoderWrap);
+    encoder_ =
+        std::fmod(encoder_ + kEncoderCountsPerSpeedUnitSecond * speed0 * seconds, kEncoderWrap);
 }
 
 MoreTelemetry MoreChannelsModel::Sample() const {

@@ -375,7 +375,12 @@ TEST(Alarms, BatteryPresetBehavesAsTheLowBatteryWarning) {
     const std::vector<Sequence> sequences = {
         {"above", {{3180, 11.0}, {3000, 11.0}}},
         {"hovering a count either side of the threshold",
-         {{2819, 11.0}, {2818, 11.0}, {2819, 11.0}, {2818, 11.0}, {2843, 11.0}, {2844, 11.0},
+         {{2819, 11.0},
+          {2818, 11.0},
+          {2819, 11.0},
+          {2818, 11.0},
+          {2843, 11.0},
+          {2844, 11.0},
           {2818, 11.0}}},
         {"threshold 0 while low turns it off", {{2700, 11.0}, {2700, 0.0}, {100, 0.0}}},
         {"threshold raised above the voltage", {{2900, 11.0}, {2900, 12.0}}},

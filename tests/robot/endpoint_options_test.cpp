@@ -85,7 +85,8 @@ TEST(RobotOptions, MoreChannelsAndHeat) {
     for (const Row& row : rows) {
         const ParsedOptions parsed = Parse(row.arguments);
         ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Run) << parsed.text.toStdString();
-        EXPECT_EQ(parsed.options.moreChannels, row.moreChannels) << row.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.options.moreChannels, row.moreChannels)
+            << row.arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.options.heat, row.heat) << row.arguments.join(' ').toStdString();
     }
 }

@@ -73,8 +73,8 @@ TEST(MoreChannels, HeaterPassesEightyDegreesInAboutTenSeconds) {
 TEST(MoreChannels, EncoderWrapsAtThirtyTwoBits) {
     MoreChannelsModel model;
     model.Advance(std::chrono::seconds(3'000'000), 1500, 0); // 4.5e9 counts
-    EXPECT_EQ(model.Sample().encoder,
-              static_cast<std::int32_t>(static_cast<std::uint32_t>(4'500'000'000ULL % (1ULL << 32))));
+    EXPECT_EQ(model.Sample().encoder, static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                                          4'500'000'000ULL % (1ULL << 32))));
 }
 
 TEST(MoreChannels, HeaterFramesTurnTheFaultOnAndOff) {

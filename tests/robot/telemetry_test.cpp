@@ -44,9 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     torvane::testing::RowName());
 
 TEST(TelemetryLine, MoreChannelsFollowN) {
-    EXPECT_EQ(TelemetryLine({3180, 1500, -1}, {2520, 283, -2}),
-              "V00000C6CM000005DCNFFFFFFFF"
-              "I000009D8T0000011BPFFFFFFFE\r\n");
+    EXPECT_EQ(TelemetryLine({3180, 1500, -1}, {2520, 283, -2}), "V00000C6CM000005DCNFFFFFFFF"
+                                                                "I000009D8T0000011BPFFFFFFFE\r\n");
     // The recorder of V, M, N samples still reads them; the extra frames are strays to it.
     testing::TelemetryRecorder recorder;
     recorder.Feed(TelemetryLine({3180, 1500, -1}, {2520, 283, -2}));

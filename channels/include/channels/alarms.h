@@ -90,7 +90,7 @@ private:
         bool beyond = false; // beyond since `since`, waiting for the minimum duration or fired
         bool fired = false;  // fired since it went beyond
         TimePoint since{};
-        double heldValue = 0.0; // the latest value beyond, held between frames
+        double heldValue = 0.0;     // the latest value beyond, held between frames
         std::uint64_t recordId = 0; // of its latest record; 0 for none
     };
 
