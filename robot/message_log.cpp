@@ -2,6 +2,7 @@
 
 #include "channels/conversions.h"
 #include "channels/messages.h"
+#include "robot/more_channels.h"
 #include "robot/motor_command.h"
 
 namespace torvane::robot {
@@ -57,6 +58,8 @@ std::string QuotedBytes(std::string_view bytes) {
 std::string DescribeFrame(const Frame& frame) {
     if (frame.channel == kMotorSetPointChannel)
         return DescribeSetPoint(DecodeMotorSetPoint(frame.value));
+    if (frame.channel == kHeaterChannel)
+        return frame.value != 0 ? "heater fault on" : "heater fault off";
     return "channel " + std::string(1, frame.channel) + " value " + DecimalText(frame.value) +
            ": no effect";
 }

@@ -65,8 +65,17 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
         QStringLiteral("Ramp the motors down when no set-point has come for this long, as robot "
                        "firmware should (default: off)."),
         QStringLiteral("ms"));
-    parser.addOptions(
-        {version, udpPort, bind, console, noUdp, pty, ptyLink, rate, seed, quiet, commandTimeout});
+    const QCommandLineOption moreChannels(
+        QStringLiteral("more-channels"),
+        QStringLiteral("Also send the motor current in mA (I), the motor temperature in tenths "
+                       "of a degree Celsius (T) and motor 0's encoder count (P)."));
+    const QCommandLineOption heat(
+        QStringLiteral("heat"),
+        QStringLiteral("Start with the heater fault on: the temperature climbs past 80 degrees "
+                       "Celsius within about 10 s (implies --more-channels). The frame H00000001 "
+                       "turns the fault on at any time, H00000000 off."));
+    parser.addOptions({version, udpPort, bind, console, noUdp, pty, ptyLink, rate, seed, quiet,
+                       commandTimeout, moreChannels, heat});
 
     if (!parser.parse(arguments))
         return Failure(parser.errorText());
@@ -124,6 +133,8 @@ ParsedOptions ParseRobotOptions(const QStringList& arguments) {
     if (!options.udp && !options.pty)
         return Failure(QStringLiteral("--no-udp leaves no link: add --pty or --pty-link"));
     options.quiet = parser.isSet(quiet);
+    options.heat = parser.isSet(heat);
+    options.moreChannels = parser.isSet(moreChannels) || options.heat;
     if (parser.isSet(commandTimeout)) {
         const uint timeout = parser.value(commandTimeout).toUInt(&ok);
         if (!ok || timeout == 0 || timeout > kMaxCommandTimeoutMs)

@@ -23,6 +23,7 @@ RobotNode::RobotNode(const RobotOptions& options, QObject* parent)
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, &RobotNode::Tick);
     simulation_.SetCommandTimeout(options.commandTimeout);
+    simulation_.SetHeating(options.heat);
 }
 
 QString RobotNode::Start() {
@@ -61,7 +62,9 @@ void RobotNode::Tick() {
     if (simulation_.TimedOut() && !timedOut)
         LogLine(QStringLiteral("no set-point for %1 ms: the motors ramp down")
                     .arg(options_.commandTimeout.count()));
-    const QByteArray line = QByteArray::fromStdString(TelemetryLine(simulation_.Sample()));
+    const QByteArray line = QByteArray::fromStdString(
+        options_.moreChannels ? TelemetryLine(simulation_.Sample(), simulation_.MoreSample())
+                              : TelemetryLine(simulation_.Sample()));
     if (udp_)
         udp_->Send(line, telemetryTarget_);
     if (pty_)

@@ -17,6 +17,10 @@ void RobotSimulation::SetCommandTimeout(std::chrono::milliseconds timeout) {
 }
 
 bool RobotSimulation::HandleFrame(const Frame& frame) {
+    if (frame.channel == kHeaterChannel) {
+        more_.SetHeating(frame.value != 0);
+        return false;
+    }
     if (frame.channel != kMotorSetPointChannel)
         return false;
     const MotorSetPoint setPoint = DecodeMotorSetPoint(frame.value);
@@ -55,6 +59,7 @@ void RobotSimulation::Run(Clock::duration elapsed) {
     for (MotorRamp& motor : motors_)
         motor.Advance(elapsed);
     battery_.Advance(elapsed, std::abs(motors_[0].Speed()) + std::abs(motors_[1].Speed()));
+    more_.Advance(elapsed, motors_[0].Speed(), motors_[1].Speed());
 }
 
 Telemetry RobotSimulation::Sample() const {

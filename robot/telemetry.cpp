@@ -9,4 +9,12 @@ std::string TelemetryLine(const Telemetry& sample) {
            ChannelValueCommand('N', sample.motor1) + "\r\n";
 }
 
+std::string TelemetryLine(const Telemetry& sample, const MoreTelemetry& more) {
+    std::string line = TelemetryLine(sample);
+    line.insert(line.size() - 2, ChannelValueCommand(kCurrentChannel, more.current) +
+                                     ChannelValueCommand(kTemperatureChannel, more.temperature) +
+                                     ChannelValueCommand(kEncoderChannel, more.encoder));
+    return line;
+}
+
 } // namespace torvane::robot

@@ -67,6 +67,28 @@ TEST(RobotOptions, DefaultsMatchTheConsoleDefaults) {
     EXPECT_TRUE(o.ptyLink.isEmpty());
     EXPECT_EQ(o.TickInterval(), 50ms);
     EXPECT_FALSE(o.quiet);
+    EXPECT_FALSE(o.moreChannels) << "V, M and N alone unless asked";
+    EXPECT_FALSE(o.heat);
+}
+
+TEST(RobotOptions, MoreChannelsAndHeat) {
+    struct Row {
+        QStringList arguments;
+        bool moreChannels;
+        bool heat;
+    };
+    const Row rows[] = {
+        {{"--more-channels"}, true, false},
+        {{"--heat"}, true, true},
+        {{"--more-channels", "--heat"}, true, true},
+    };
+    for (const Row& row : rows) {
+        const ParsedOptions parsed = Parse(row.arguments);
+        ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Run) << parsed.text.toStdString();
+        EXPECT_EQ(parsed.options.moreChannels, row.moreChannels)
+            << row.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.options.heat, row.heat) << row.arguments.join(' ').toStdString();
+    }
 }
 
 TEST(RobotOptions, EveryOptionIsRead) {
@@ -106,7 +128,7 @@ TEST(RobotOptions, HelpListsTheOptions) {
         ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Help) << help;
         for (const char* option : {"--version", "--udp-port", "--bind", "--console", "--no-udp",
                                    "--pty", "--pty-link", "--rate", "--seed", "--quiet",
-                                   "--command-timeout"})
+                                   "--command-timeout", "--more-channels", "--heat", "H00000001"})
             EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
     }
 }

@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
             "ZeroSpeedSlowlyIsNoStopForm", {'S', 0x00640000}, "motor 0: speed 0, acceleration 100"},
         FrameCase{"NoSuchMotor", {'S', 0x026405DC}, "motor 2: no such motor, ignored"},
         FrameCase{"OtherChannel", {'M', 12}, "channel M value 12: no effect"},
+        FrameCase{"HeaterOn", {'H', 1}, "heater fault on"},
+        FrameCase{"HeaterOnAnyValue", {'H', -7}, "heater fault on"},
+        FrameCase{"HeaterOff", {'H', 0}, "heater fault off"},
         FrameCase{"NegativeValue", {'v', -1}, "channel v value -1: no effect"}),
     torvane::testing::RowName());
 

@@ -43,6 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Extremes", {2147483647, -32768, 32767}, "V7FFFFFFFMFFFF8000N00007FFF\r\n"}),
     torvane::testing::RowName());
 
+TEST(TelemetryLine, MoreChannelsFollowN) {
+    EXPECT_EQ(TelemetryLine({3180, 1500, -1}, {2520, 283, -2}), "V00000C6CM000005DCNFFFFFFFF"
+                                                                "I000009D8T0000011BPFFFFFFFE\r\n");
+    // The recorder of V, M, N samples still reads them; the extra frames are strays to it.
+    testing::TelemetryRecorder recorder;
+    recorder.Feed(TelemetryLine({3180, 1500, -1}, {2520, 283, -2}));
+    ASSERT_EQ(recorder.Samples().size(), 1U);
+    EXPECT_EQ(recorder.Last(), (Telemetry{3180, 1500, -1}));
+    EXPECT_EQ(recorder.StrayFrames(), 3);
+}
+
 TEST(TelemetryLine, LinesBackToBackReadAsSeparateSamples) {
     const std::string text = TelemetryLine({3180, 1, 2}) + TelemetryLine({3179, 3, 4});
     // Cut at every position: a terminal delivers whatever has arrived.

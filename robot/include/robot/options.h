@@ -30,6 +30,8 @@ struct RobotOptions {
     std::uint32_t seed = kDefaultSeed;
     bool quiet = false;
     std::chrono::milliseconds commandTimeout{0}; // 0: the motors keep their last set-point
+    bool moreChannels = false; // also send current (I), temperature (T) and encoder (P)
+    bool heat = false;         // start with the heater fault on (implies moreChannels)
 
     std::chrono::nanoseconds TickInterval() const;
 };

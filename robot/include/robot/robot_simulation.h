@@ -4,6 +4,7 @@
 
 #include "robot/battery_model.h"
 #include "robot/frame_reader.h"
+#include "robot/more_channels.h"
 #include "robot/motor_ramp.h"
 
 #include <array>
@@ -38,8 +39,9 @@ public:
     bool TimedOut() const { return timedOut_; }
 
     // An "S" frame for motor 0 or 1 sets that motor's set-point (and counts as heard from the
-    // console at the last time advanced to); every other frame leaves the robot as it is.
-    // Returns whether the frame was a set-point.
+    // console at the last time advanced to); an "H" frame turns the heater fault on (non-zero)
+    // or off (0); every other frame leaves the robot as it is. Returns whether the frame was
+    // a set-point.
     bool HandleFrame(const Frame& frame);
 
     // Runs the motors and the battery up to `now`. A time earlier than the last one is
@@ -47,12 +49,18 @@ public:
     void AdvanceTo(Clock::time_point now);
 
     Telemetry Sample() const;
+    // The channels beyond V, M and N (sent with --more-channels).
+    MoreTelemetry MoreSample() const { return more_.Sample(); }
+    // The heater fault makes the temperature climb fast, to cross an alarm limit on purpose.
+    void SetHeating(bool on) { more_.SetHeating(on); }
+    bool Heating() const { return more_.Heating(); }
     const MotorRamp& Motor(int index) const { return motors_.at(static_cast<std::size_t>(index)); }
     const BatteryModel& Battery() const { return battery_; }
 
 private:
     std::array<MotorRamp, 2> motors_;
     BatteryModel battery_;
+    MoreChannelsModel more_;
     Clock::time_point now_;
     std::chrono::milliseconds commandTimeout_{0};
     Clock::time_point lastSetPoint_;

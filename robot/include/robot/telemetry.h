@@ -11,4 +11,7 @@ namespace torvane::robot {
 // the console's decoder skips the line end between frames.
 std::string TelemetryLine(const Telemetry& sample);
 
+// The same with the current, temperature and encoder frames (I, T, P) after N.
+std::string TelemetryLine(const Telemetry& sample, const MoreTelemetry& more);
+
 } // namespace torvane::robot

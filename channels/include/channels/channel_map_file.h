@@ -1,0 +1,36 @@
+// The channel map's own INI file (channels.ini, beside config.ini): read from text and written
+// to text here; putting the text in a file is the caller's job. See docs/channels.md.
+#pragma once
+
+#include "channels/channel_map.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane {
+
+// An entry the reader skipped, and why.
+struct ChannelMapProblem {
+    std::size_t line = 0; // 1 for the first line
+    std::string message;
+
+    friend bool operator==(const ChannelMapProblem&, const ChannelMapProblem&) = default;
+};
+
+struct ChannelMapReading {
+    ChannelMap map;
+    std::vector<ChannelMapProblem> problems; // in line order; empty when all was understood
+};
+
+// Reads the file's text over `defaults`: what the file does not set keeps its default. A
+// malformed line is reported and skipped; the reading always goes on to the end.
+ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaults);
+
+// The file's text for `map`: only the settings that differ from `defaults`, channels in the
+// order G-Z, g-z, keys in a fixed order, then the sections kept from reading. Reading it over
+// the same defaults gives `map` back.
+std::string WriteChannelMap(const ChannelMap& map, const ChannelMap& defaults);
+
+} // namespace torvane
