@@ -37,9 +37,10 @@ LinkHealthFields::LinkHealthFields(QStatusBar& statusBar)
     });
 }
 
-void LinkHealthFields::Show(Link link, const LinkHealthReport& report) {
+void LinkHealthFields::Show(Link link, const LinkHealthReport& report, bool replayed) {
     QLabel* field = link == Link::Serial ? serial_ : udp_;
-    const LinkHealthText shown = DescribeLinkHealth(link, report);
+    const LinkHealthText shown =
+        replayed ? DescribeReplayedLinkHealth(link, report) : DescribeLinkHealth(link, report);
     field->setText(shown.text);
     field->setToolTip(shown.toolTip);
     QPalette palette = field->palette();

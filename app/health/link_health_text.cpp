@@ -93,4 +93,16 @@ LinkHealthText DescribeLinkHealth(Link link, const LinkHealthReport& report) {
     return {line, details.join(QLatin1Char('\n')), StateColour(figures.state)};
 }
 
+// A replay has no links of its own: it tells what the recording holds, never an invented state
+// ("open, no data yet") of a port it does not have.
+LinkHealthText DescribeReplayedLinkHealth(Link link, const LinkHealthReport& report) {
+    const QString name = link == Link::Serial ? Tr("Serial") : Tr("UDP");
+    if (!report.figures.lastFrameAge)
+        return {Tr("%1: none in the replay").arg(name),
+                Tr("The recording holds no frames of this link so far."), StateColour({})};
+    LinkHealthText shown = DescribeLinkHealth(link, report);
+    shown.text.replace(0, name.size() + 1, Tr("%1 (replay):").arg(name));
+    return shown;
+}
+
 } // namespace torvane

@@ -8,7 +8,7 @@
 #include "app/readout_look.h"
 #include "app/record_control.h"
 #include "app/replay_bar.h"
-#include "app/replay_plot.h"
+#include "app/replay_panel.h"
 #include "app/serial_name_completion.h"
 #include "app/telemetry_plot.h"
 #include "app/traffic_log.h"
@@ -76,9 +76,6 @@ TFMain::TFMain(QWidget* parent)
     healthFields_ = new LinkHealthFields(*statusBar());
     new SerialNameCompletion(*ui_->EditSerialName);
     fileChooser_ = DialogFileChooser(*this);
-    replayBar_ = new ReplayBar(this);
-    addToolBar(Qt::BottomToolBarArea, replayBar_);
-    replayBar_->hide();
     ConnectHandlers();
 
     // "Abort" in the error dialog still runs the shutdown stage of this window.
@@ -123,8 +120,6 @@ void TFMain::ConnectHandlers() {
             RunGuarded([&] { record_->Toggled(on); });
     });
     connect(ui_->BReplay, &QPushButton::clicked, this, guard(&TFMain::BReplayClick, ui_->BReplay));
-    connect(&replayBar_->EndButton(), &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { EndReplay(); }); });
     connect(ui_->PlotTelemetry, &TelemetryPlot::SaveFailed, this,
             [](const QString& text) { ShowStandardError(text); });
     connect(ui_->BGo, &QPushButton::clicked, this, guard(&TFMain::BGoClick, ui_->BGo));
@@ -174,22 +169,22 @@ void TFMain::FormCreate() {
 
 void TFMain::ConnectSession() {
     // The window is where Qt calls into the console: nothing thrown below may get past here.
-    // Live data is received and counted during a replay, and shown again once it ends.
-    connect(session_.get(), &ConsoleSession::ChunkReceived, this,
-            [this](const ReceivedChunk& chunk) {
-                if (!replay_)
-                    RunGuarded([&] { ShowChunk(chunk); });
-            });
-    // During a replay live frames still go to the live plot's history, out of sight, so it is
-    // whole when the replay ends.
-    connect(session_.get(), &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
-        RunGuarded([&] {
-            if (replay_)
-                ui_->PlotTelemetry->AddFrame(frame);
-            else
-                ShowFrame(frame);
-        });
+    // What is shown comes from one source, live or a replay's (ReplayPanel).
+    replay_ = std::make_unique<ReplayPanel>(*this, *session_, *ui_->PlotTelemetry,
+                                            *ui_->PageControl);
+    connect(replay_.get(), &ReplayPanel::ChunkShown, this,
+            [this](const ReceivedChunk& chunk) { RunGuarded([&] { ShowChunk(chunk); }); });
+    connect(replay_.get(), &ReplayPanel::FrameShown, this,
+            [this](const DecodedFrame& frame) { RunGuarded([&] { ShowFrame(frame); }); });
+    connect(replay_.get(), &ReplayPanel::SentShown, this,
+            [this](const SentMessage& message) { RunGuarded([&] { ShowReplaySent(message); }); });
+    connect(replay_.get(), &ReplayPanel::LiveStateShown, this, [this](const DecodedFrame& frame) {
+        const ChunkScope scope(*this);
+        RunGuarded([&] { HandleFrame(frame.channel, frame.value, frame.marker); });
     });
+    connect(replay_.get(), &ReplayPanel::Ended, this, [this] { RunGuarded([this] { ReplayEnded(); }); });
+    connect(replay_.get(), &ReplayPanel::Failed, this,
+            [](const QString& text) { ShowStandardError(text); });
     ui_->PlotTelemetry->SetClock(
         [this] { return session_ ? session_->Now() : TrafficClock::now(); });
     // A link that closes by itself must not leave its lamp green.
@@ -242,7 +237,7 @@ void TFMain::FormClose() {
 // Ends the session: the serial port closes and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
     healthTimer_.stop();
-    EndReplay();
+    replay_.reset();
     record_.reset();
     motion_.reset();
     session_.reset();
@@ -474,12 +469,12 @@ void TFMain::ShowHealth() {
         return;
     const ConsoleSession& shown = ShownSession();
     const TrafficTime now = shown.Now();
+    const bool replayed = replay_ && replay_->Running();
     for (const Link link : {Link::Serial, Link::Udp})
-        healthFields_->Show(link, shown.Health(link, now));
+        healthFields_->Show(link, shown.Health(link, now), replayed);
     ShowReadoutTones(now);
     if (record_)
         record_->ShowStatus();
-    ShowReplayPosition();
 }
 
 // A readout whose channel went quiet is greyed until its next frame; a low battery is red.
@@ -509,11 +504,19 @@ void TFMain::NoteBatteryChange(BatteryChange change) {
 // ---- Recording and replay ----
 
 const ConsoleSession& TFMain::ShownSession() const {
-    return replay_ ? replay_->Session() : *session_;
+    return replay_ ? replay_->ShownSession() : *session_;
 }
 
 TelemetryPlot& TFMain::ShownPlot() {
-    return replayPlot_ ? replayPlot_->Plot() : *ui_->PlotTelemetry;
+    return replay_ ? replay_->ShownPlot() : *ui_->PlotTelemetry;
+}
+
+SessionReplay* TFMain::Replay() {
+    return replay_ ? replay_->Replay() : nullptr;
+}
+
+ReplayBar& TFMain::ReplayStatus() {
+    return replay_->Bar();
 }
 
 void TFMain::SetFileChooser(FileChooser chooser) {
@@ -530,69 +533,24 @@ void TFMain::BReplayClick(QObject*) {
 }
 
 bool TFMain::StartReplay(const QString& path, ReplayPace pace) {
-    EndReplay();
-    auto replay = std::make_unique<SessionReplay>();
-    if (const std::optional<ReplayError> error = replay->Open(path)) {
-        ShowStandardError(ReplayErrorText(path, *error));
+    if (const std::optional<QString> error = replay_->Start(path, pace)) {
+        ShowStandardError(*error);
         return false;
     }
-    replay->SetPace(pace);
-    replay->Session().SetStaleAfter(
-        std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
-    connect(&replay->Session(), &ConsoleSession::ChunkReceived, this,
-            [this](const ReceivedChunk& chunk) { RunGuarded([&] { ShowChunk(chunk); }); });
-    connect(&replay->Session(), &ConsoleSession::FrameDecoded, this,
-            [this](const DecodedFrame& frame) { RunGuarded([&] { ShowFrame(frame); }); });
-    connect(replay.get(), &SessionReplay::Sent, this,
-            [this](const SentMessage& message) { RunGuarded([&] { ShowReplaySent(message); }); });
-    connect(replay.get(), &SessionReplay::Finished, this,
-            [this](const std::optional<ReplayError>& error) {
-                RunGuarded([&] { ReplayFinished(error); });
-            });
-    replay_ = std::move(replay);
-    replayPlot_ = std::make_unique<ReplayPlot>(*ui_->PlotTelemetry, *ui_->PageControl, [this] {
-        return replay_ ? replay_->Session().Now() : TrafficClock::now();
-    });
-    replayPlot_->Plot().SetWallClockAt(SessionReplay::SessionTime(std::chrono::microseconds{0}),
-                                       replay_->RecordingStart());
-    connect(&replayPlot_->Plot(), &TelemetryPlot::SaveFailed, this,
-            [](const QString& text) { ShowStandardError(text); });
-    replayBar_->show();
-    ShowReplayPosition();
-    replay_->Start();
     return true;
 }
 
 void TFMain::EndReplay() {
-    if (!replay_)
-        return;
-    // The replay may be ending from inside its own signal: it goes at the next turn.
-    SessionReplay* replay = replay_.release();
-    disconnect(replay, nullptr, this, nullptr);
-    disconnect(&replay->Session(), nullptr, this, nullptr);
-    replay->Stop();
-    replay->deleteLater();
-    replayPlot_.reset();
-    // The replay's last readouts are on the screen before live data takes over.
+    if (replay_)
+        replay_->End();
+}
+
+// The live state is on the screen again, greyed where the live link has had nothing lately.
+void TFMain::ReplayEnded() {
     if (chunkDepth_ == 0)
         ShowTelemetry();
-    replayBar_->hide();
     statusBar()->showMessage(tr("Replay ended; showing live data."));
     ShowHealth();
-}
-
-void TFMain::ReplayFinished(const std::optional<ReplayError>& error) {
-    ShowReplayPosition();
-    const QString path = replay_ ? replay_->Path() : QString();
-    EndReplay();
-    if (error)
-        ShowStandardError(ReplayErrorText(path, *error));
-}
-
-void TFMain::ShowReplayPosition() {
-    if (replay_)
-        replayBar_->ShowReplay(QFileInfo(replay_->Path()).fileName(), replay_->Position(),
-                               replay_->Length());
 }
 
 // Sent messages of a recording go to the log as lines of their own, never to a link.
@@ -698,9 +656,7 @@ void TFMain::ApplyStaleTime() {
     }
     staleAfter_ = std::chrono::duration<double>(*seconds);
     session_->SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
-    if (replay_)
-        replay_->Session().SetStaleAfter(
-            std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
+    replay_->SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
 }
 
 void TFMain::EditSendRawKeyDown(QObject*, int key, Qt::KeyboardModifiers) {

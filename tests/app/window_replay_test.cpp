@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qcustomplot.h>
 
 #include <optional>
 
@@ -171,6 +172,14 @@ TEST_F(ReplayWindowTest, AReplayIsShownInPlaceOfLiveDataWhichShowsAgainAtItsEnd)
     EXPECT_EQ(window->Session().Counters(Link::Udp).frames, 2u);
     EXPECT_EQ(samplesOfM(livePlot), 2u);
     EXPECT_EQ(samplesOfM(replayPlot), 1u);
+    // The health fields tell what the recording holds, not a port the replay does not have.
+    window->ShowHealth();
+    const auto field = [&](const char* name) {
+        return window->statusBar()->findChild<QLabel*>(QLatin1String(name))->text();
+    };
+    EXPECT_EQ(field("SerialHealth"), QStringLiteral("Serial: none in the replay"));
+    EXPECT_TRUE(field("UdpHealth").startsWith(QStringLiteral("UDP (replay): ")))
+        << field("UdpHealth").toStdString();
 
     bar.EndButton().click();
     EXPECT_EQ(window->Replay(), nullptr);
@@ -178,6 +187,13 @@ TEST_F(ReplayWindowTest, AReplayIsShownInPlaceOfLiveDataWhichShowsAgainAtItsEnd)
     EXPECT_EQ(&window->ShownSession(), &window->Session());
     EXPECT_EQ(&window->ShownPlot(), &livePlot);
     EXPECT_TRUE(livePlot.isVisible());
+    // The readouts show the live state at once, not the replay's last values.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Ui().EditM0Speed->text(), QStringLiteral("2"));
+    EXPECT_FALSE(field("SerialHealth").contains(QStringLiteral("replay")));
+    // The live plot is back whole, at its full size.
+    EXPECT_TRUE(WaitUntil([&] { return livePlot.Plot().axisRect()->width() > 400; }))
+        << livePlot.Plot().axisRect()->width();
     SendToConsole("M00000003\r\n");
     EXPECT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("3"); }));
     EXPECT_EQ(samplesOfM(livePlot), 3u);

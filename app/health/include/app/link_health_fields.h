@@ -17,7 +17,7 @@ public:
     // Adds the fields to `statusBar`, which owns them.
     explicit LinkHealthFields(QStatusBar& statusBar);
 
-    void Show(Link link, const LinkHealthReport& report);
+    void Show(Link link, const LinkHealthReport& report, bool replayed = false);
     const QLabel& Field(Link link) const;
 
 private:

@@ -18,6 +18,9 @@ struct LinkHealthText {
 };
 
 LinkHealthText DescribeLinkHealth(Link link, const LinkHealthReport& report);
+// The same for a link of a recording being replayed: "Serial (replay): live · 50 frames/s", or
+// "Serial: none in the replay" while it has shown no frame of that link.
+LinkHealthText DescribeReplayedLinkHealth(Link link, const LinkHealthReport& report);
 
 // "0.4 s", "12 s", "3 min", "2 h": precise while short, coarse when long.
 QString AgeText(std::chrono::steady_clock::duration age);

@@ -31,7 +31,7 @@ class MotionControl;
 class MotionPanel;
 class RecordControl;
 class ReplayBar;
-class ReplayPlot;
+class ReplayPanel;
 class TelemetryPlot;
 class TrafficLogFeed;
 
@@ -96,6 +96,7 @@ public:
     // The session whose data the window shows: the replay's while one runs, else the live one.
     // Commands always go to the live session.
     const ConsoleSession& ShownSession() const;
+    ReplayPanel& Replaying() { return *replay_; }
 
     // Recording and replay ("Debug" page). The chooser stands in for the file dialogs.
     void SetFileChooser(FileChooser chooser);
@@ -107,8 +108,8 @@ public:
     // Ends the replay under way; the window shows live data again.
     void EndReplay();
     // The replay under way, or null.
-    SessionReplay* Replay() { return replay_.get(); }
-    ReplayBar& ReplayStatus() { return *replayBar_; }
+    SessionReplay* Replay();
+    ReplayBar& ReplayStatus();
     // The plot being shown: the live one, or a replay's in its place.
     TelemetryPlot& ShownPlot();
 
@@ -133,8 +134,7 @@ private:
     void ShowTelemetry();
     void ScheduleShowTelemetry();
     void ShowReplaySent(const SentMessage& message);
-    void ReplayFinished(const std::optional<ReplayError>& error);
-    void ShowReplayPosition();
+    void ReplayEnded();
     void ConnectHandlers();
     void ConnectSession();
     void SaveSettingsOnce();
@@ -150,9 +150,7 @@ private:
     std::unique_ptr<ConsoleSession> session_;
     std::unique_ptr<MotionPanel> motion_;
     std::unique_ptr<RecordControl> record_;
-    std::unique_ptr<SessionReplay> replay_;
-    std::unique_ptr<ReplayPlot> replayPlot_; // shown in the live plot's place during a replay
-    ReplayBar* replayBar_ = nullptr;         // the window's child
+    std::unique_ptr<ReplayPanel> replay_;
     FileChooser fileChooser_;
     bool logAtLineStart_ = true; // the traffic log's received text ends with a line break
     std::string thousandSeparator_;          // refused in real-number input

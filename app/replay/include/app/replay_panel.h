@@ -1,0 +1,83 @@
+// Replaying a recording in the window, and the one source of "the traffic being shown": the live
+// session's, or while a replay runs the replay's. Panels listen to ChunkShown and FrameShown and
+// never ask whether a replay runs. During a replay live frames still go to the live plot's
+// history, out of sight, so it is whole when the replay ends; the replay has a plot of its own
+// in the live plot's place and the replay bar below the window.
+#pragma once
+
+#include "session/console_session.h"
+#include "session/session_replay.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QMainWindow;
+class QWidget;
+
+namespace torvane {
+
+class ReplayBar;
+class ReplayPlot;
+class TelemetryPlot;
+
+class ReplayPanel : public QObject {
+    Q_OBJECT
+public:
+    // `live` and `livePlot` (not owned) must outlive this; the replay's plot covers `livePlot`,
+    // anchored as it is to `plotReference`.
+    ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlot& livePlot,
+                QWidget& plotReference);
+    ~ReplayPanel() override;
+
+    // Replays the recording at `path` in place of the live data until it ends; what went wrong
+    // when it cannot be replayed.
+    std::optional<QString> Start(const QString& path, ReplayPace pace = {});
+    // Ends the replay under way; live data is shown again.
+    void End();
+
+    bool Running() const { return replay_ != nullptr; }
+    // The replay under way, or null.
+    SessionReplay* Replay() { return replay_.get(); }
+    // The session whose traffic is shown, and the plot it is shown in.
+    const ConsoleSession& ShownSession() const;
+    TelemetryPlot& ShownPlot();
+    ReplayBar& Bar() { return *bar_; }
+
+    // The display settings the replay's session and plot take too.
+    void SetStaleAfter(TrafficClock::duration staleAfter);
+
+signals:
+    void ChunkShown(const torvane::ReceivedChunk& chunk);
+    void FrameShown(const torvane::DecodedFrame& frame);
+    // A message the recording says was sent (it goes nowhere).
+    void SentShown(const torvane::SentMessage& message);
+    void Started();
+    // The replay ended (at its end, by the operator or with an error); live data is shown. Right
+    // before it, LiveStateShown brings the last live frame of each channel that came meanwhile.
+    void LiveStateShown(const torvane::DecodedFrame& frame);
+    void Ended();
+    // A recording that could not be read to its end.
+    void Failed(const QString& text);
+
+private:
+    void ShowPosition();
+    void Finished(const std::optional<ReplayError>& error);
+
+    QMainWindow& window_;
+    ConsoleSession& live_;
+    TelemetryPlot& livePlot_;
+    QWidget& plotReference_;
+    ReplayBar* bar_ = nullptr; // the window's tool bar
+    std::unique_ptr<SessionReplay> replay_;
+    std::unique_ptr<ReplayPlot> plot_;
+    QTimer position_;
+    std::map<char, DecodedFrame> liveLatest_; // live frames that came during the replay
+    TrafficClock::duration staleAfter_ = LinkHealth::kDefaultStaleAfter;
+};
+
+} // namespace torvane

@@ -1,0 +1,128 @@
+#include "app/replay_panel.h"
+
+#include "app/error_dialog.h"
+#include "app/replay_bar.h"
+#include "app/replay_plot.h"
+#include "app/telemetry_plot.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <utility>
+
+namespace torvane {
+namespace {
+
+constexpr std::chrono::milliseconds kPositionInterval{250};
+
+} // namespace
+
+ReplayPanel::ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlot& livePlot,
+                         QWidget& plotReference)
+    : QObject(&window), window_(window), live_(live), livePlot_(livePlot),
+      plotReference_(plotReference) {
+    bar_ = new ReplayBar(&window);
+    window.addToolBar(Qt::BottomToolBarArea, bar_);
+    bar_->hide();
+    connect(&bar_->EndButton(), &QPushButton::clicked, this, [this] { RunGuarded([this] { End(); }); });
+    // Live data is received and counted during a replay, and shown again once it ends; its
+    // frames still go to the live plot's history, out of sight.
+    connect(&live_, &ConsoleSession::ChunkReceived, this, [this](const ReceivedChunk& chunk) {
+        if (!Running())
+            emit ChunkShown(chunk);
+    });
+    connect(&live_, &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
+        if (Running()) {
+            livePlot_.AddFrame(frame);
+            liveLatest_.insert_or_assign(frame.channel, frame);
+        } else {
+            emit FrameShown(frame);
+        }
+    });
+    position_.setInterval(kPositionInterval);
+    position_.callOnTimeout(this, &ReplayPanel::ShowPosition);
+}
+
+ReplayPanel::~ReplayPanel() {
+    End();
+}
+
+const ConsoleSession& ReplayPanel::ShownSession() const {
+    return replay_ ? replay_->Session() : live_;
+}
+
+TelemetryPlot& ReplayPanel::ShownPlot() {
+    return plot_ ? plot_->Plot() : livePlot_;
+}
+
+void ReplayPanel::SetStaleAfter(TrafficClock::duration staleAfter) {
+    staleAfter_ = staleAfter;
+    if (replay_)
+        replay_->Session().SetStaleAfter(staleAfter);
+}
+
+std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) {
+    End();
+    auto replay = std::make_unique<SessionReplay>();
+    if (const std::optional<ReplayError> error = replay->Open(path))
+        return ReplayErrorText(path, *error);
+    replay->SetPace(pace);
+    replay->Session().SetStaleAfter(staleAfter_);
+    connect(&replay->Session(), &ConsoleSession::ChunkReceived, this,
+            &ReplayPanel::ChunkShown);
+    connect(&replay->Session(), &ConsoleSession::FrameDecoded, this, &ReplayPanel::FrameShown);
+    connect(replay.get(), &SessionReplay::Sent, this, &ReplayPanel::SentShown);
+    connect(replay.get(), &SessionReplay::Finished, this,
+            [this](const std::optional<ReplayError>& error) {
+                RunGuarded([&] { Finished(error); });
+            });
+    replay_ = std::move(replay);
+    plot_ = std::make_unique<ReplayPlot>(livePlot_, plotReference_, [this] {
+        return replay_ ? replay_->Session().Now() : TrafficClock::now();
+    });
+    plot_->Plot().SetWallClockAt(SessionReplay::SessionTime(std::chrono::microseconds{0}),
+                                 replay_->RecordingStart());
+    connect(&plot_->Plot(), &TelemetryPlot::SaveFailed, this,
+            [](const QString& text) { ShowStandardError(text); });
+    bar_->show();
+    ShowPosition();
+    position_.start();
+    emit Started();
+    replay_->Start();
+    return std::nullopt;
+}
+
+void ReplayPanel::End() {
+    if (!replay_)
+        return;
+    // The replay may be ending from inside its own signal: it goes at the next turn.
+    SessionReplay* replay = replay_.release();
+    disconnect(replay, nullptr, this, nullptr);
+    disconnect(&replay->Session(), nullptr, this, nullptr);
+    replay->Stop();
+    replay->deleteLater();
+    plot_.reset();
+    position_.stop();
+    bar_->hide();
+    const std::map<char, DecodedFrame> latest = std::exchange(liveLatest_, {});
+    for (const auto& [channel, frame] : latest)
+        emit LiveStateShown(frame);
+    emit Ended();
+}
+
+void ReplayPanel::Finished(const std::optional<ReplayError>& error) {
+    ShowPosition();
+    const QString path = replay_ ? replay_->Path() : QString();
+    End();
+    if (error)
+        emit Failed(ReplayErrorText(path, *error));
+}
+
+void ReplayPanel::ShowPosition() {
+    if (replay_)
+        bar_->ShowReplay(QFileInfo(replay_->Path()).fileName(), replay_->Position(),
+                         replay_->Length());
+}
+
+} // namespace torvane
