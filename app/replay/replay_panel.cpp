@@ -56,10 +56,17 @@ TelemetryPlot& ReplayPanel::ShownPlot() {
     return plot_ ? plot_->Plot() : livePlot_;
 }
 
-void ReplayPanel::SetStaleAfter(TrafficClock::duration staleAfter) {
-    staleAfter_ = staleAfter;
-    if (replay_)
-        replay_->Session().SetStaleAfter(staleAfter);
+void ReplayPanel::SetDisplay(const DisplayValues& values) {
+    display_ = values;
+    if (!replay_)
+        return;
+    replay_->Session().SetStaleAfter(StaleAfter());
+    plot_->Plot().SetVoltageConversion(values.voltsPerCount);
+    plot_->Plot().SetBatteryThreshold(values.batteryThreshold);
+}
+
+TrafficClock::duration ReplayPanel::StaleAfter() const {
+    return std::chrono::duration_cast<TrafficClock::duration>(display_.staleAfter);
 }
 
 std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) {
@@ -68,7 +75,7 @@ std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) 
     if (const std::optional<ReplayError> error = replay->Open(path))
         return ReplayErrorText(path, *error);
     replay->SetPace(pace);
-    replay->Session().SetStaleAfter(staleAfter_);
+    replay->Session().SetStaleAfter(StaleAfter());
     connect(&replay->Session(), &ConsoleSession::ChunkReceived, this,
             &ReplayPanel::ChunkShown);
     connect(&replay->Session(), &ConsoleSession::FrameDecoded, this, &ReplayPanel::FrameShown);

@@ -185,6 +185,13 @@ void TFMain::ConnectSession() {
     connect(replay_.get(), &ReplayPanel::Ended, this, [this] { RunGuarded([this] { ReplayEnded(); }); });
     connect(replay_.get(), &ReplayPanel::Failed, this,
             [](const QString& text) { ShowStandardError(text); });
+    // "Set" changes how everything shown is read, live and replayed.
+    connect(&display_, &DisplaySettings::Changed, session_.get(), [this](const DisplayValues& v) {
+        session_->SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(v.staleAfter));
+        ui_->PlotTelemetry->SetVoltageConversion(v.voltsPerCount);
+        ui_->PlotTelemetry->SetBatteryThreshold(v.batteryThreshold);
+        replay_->SetDisplay(v);
+    });
     ui_->PlotTelemetry->SetClock(
         [this] { return session_ ? session_->Now() : TrafficClock::now(); });
     // A link that closes by itself must not leave its lamp green.
@@ -409,7 +416,7 @@ void TFMain::HandleFrame(char channel, std::int32_t value, std::int32_t) {
     switch (channel) {
     case 'V':
         BatVoltageRaw = value;
-        BatVoltage = value * BatVoltageConv;
+        BatVoltage = value * BatVoltageConvValue();
         pending_.battery = true;
         if (!ui_->CBComBlinkMute->isChecked()) {
             const QColor shown = pending_.blink.value_or(ui_->ShapeComBlink->BrushColor());
@@ -449,7 +456,7 @@ void TFMain::ShowTelemetry() {
     if (pending_.battery) {
         ui_->EditBatVoltageRaw->setText(Readout(BatVoltageRaw));
         ui_->EditBatVoltage->setText(QString::fromStdString(FixedTwo(BatVoltage)));
-        NoteBatteryChange(batteryWarning_.Update(BatVoltage, BatVoltageTresh));
+        NoteBatteryChange(batteryWarning_.Update(BatVoltage, BatVoltageTreshValue()));
     }
     if (pending_.m0Speed)
         ui_->EditM0Speed->setText(Readout(*pending_.m0Speed));
@@ -492,7 +499,7 @@ void TFMain::ShowReadoutTones(TrafficTime now) {
 // Said once as the battery crosses the threshold, not at every frame.
 void TFMain::NoteBatteryChange(BatteryChange change) {
     const QString volts = QString::fromStdString(FixedTwo(BatVoltage));
-    const QString threshold = QString::fromStdString(FixedTwo(BatVoltageTresh));
+    const QString threshold = QString::fromStdString(FixedTwo(BatVoltageTreshValue()));
     if (change == BatteryChange::BecameLow)
         statusBar()->showMessage(
             tr("Battery low: %1 V, below the threshold of %2 V.").arg(volts, threshold));
@@ -620,43 +627,42 @@ void TFMain::SendChannelValue(char channel, std::int32_t value) {
     Report(session_->SendUdp(ChannelValueCommand(channel, value), TargetAddress()));
 }
 
+// The factor and threshold in order: a good factor with a bad threshold keeps the factor.
 bool TFMain::BConfigSetClick(QObject*) {
-    for (auto [field, target] : {std::pair{ui_->EditBatVoltageConv, &BatVoltageConv},
-                                 std::pair{ui_->EditBatVoltageTresh, &BatVoltageTresh}}) {
+    DisplayValues values = display_.Values();
+    for (auto [field, target] : {std::pair{ui_->EditBatVoltageConv, &values.voltsPerCount},
+                                 std::pair{ui_->EditBatVoltageTresh, &values.batteryThreshold}}) {
         const std::string text = Utf8(field->text());
         const std::optional<double> value = TryParseReal(text, thousandSeparator_);
         if (!value) {
+            display_.Set(values);
             ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));
             return false;
         }
         *target = *value;
     }
-    for (TelemetryPlot* plot : {ui_->PlotTelemetry, &ShownPlot()}) {
-        plot->SetVoltageConversion(BatVoltageConv);
-        plot->SetBatteryThreshold(BatVoltageTresh);
-    }
-    ApplyStaleTime();
+    if (const std::optional<std::chrono::duration<double>> stale = StaleTimeFromField())
+        values.staleAfter = *stale;
+    display_.Set(values);
     return true;
 }
 
 // A stale time that cannot be used keeps the one in force; unlike the battery values it is
 // not needed to start the links, so it does not stop start-up.
-void TFMain::ApplyStaleTime() {
+std::optional<std::chrono::duration<double>> TFMain::StaleTimeFromField() {
     const std::string text = Utf8(ui_->EditStaleTime->text());
     const std::optional<double> seconds = TryParseReal(text, thousandSeparator_);
     if (!seconds) {
         ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));
-        return;
+        return std::nullopt;
     }
     if (!(*seconds >= kShortestStaleTime.count() && *seconds <= kLongestStaleTime.count())) {
         ShowStandardError(tr("The stale time must be from %1 to %2 seconds.")
                               .arg(kShortestStaleTime.count())
                               .arg(kLongestStaleTime.count()));
-        return;
+        return std::nullopt;
     }
-    staleAfter_ = std::chrono::duration<double>(*seconds);
-    session_->SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
-    replay_->SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(staleAfter_));
+    return std::chrono::duration<double>(*seconds);
 }
 
 void TFMain::EditSendRawKeyDown(QObject*, int key, Qt::KeyboardModifiers) {

@@ -10,9 +10,9 @@ TargetResolver::~TargetResolver() {
     Forget();
 }
 
+// A look-up under way is left to finish (its answer is then ignored): Qt would leak the
+// receiver's slot of an aborted one.
 void TargetResolver::Forget() {
-    if (lookupId_ >= 0)
-        QHostInfo::abortHostLookup(lookupId_);
     lookupId_ = -1;
     address_.reset();
     failed_ = false;

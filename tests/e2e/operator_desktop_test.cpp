@@ -40,6 +40,14 @@ constexpr Spot kSpanList{39, 276};
 constexpr Spot kConfigTab{90, 141};
 constexpr Spot kAboutButton{674, 210};
 
+// The sanitizer build's options, but for strict string checks: on X, libxkbcommon hands
+// strndup() a keymap string that is not terminated, which strndup() allows.
+QString ConsoleSanitizerOptions() {
+    QStringList options = QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
+    options.removeIf([](const QString& option) { return option.startsWith(u"strict_string_checks"); });
+    return options.join(u':');
+}
+
 bool ToolsPresent() {
     for (const char* tool : {"Xvfb", "openbox", "xdotool"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
@@ -68,8 +76,8 @@ protected:
                          .toLatin1());
         config.close();
         console_.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), {}, QDir::currentPath(),
-                       {QStringLiteral("DISPLAY=") + display_,
-                        QStringLiteral("QT_QPA_PLATFORM=xcb")});
+                       {QStringLiteral("DISPLAY=") + display_, QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                        QStringLiteral("ASAN_OPTIONS=") + ConsoleSanitizerOptions()});
         window_ = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                            QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                            QStringLiteral("^Torvane$")})

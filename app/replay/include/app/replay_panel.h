@@ -5,6 +5,7 @@
 // in the live plot's place and the replay bar below the window.
 #pragma once
 
+#include "app/display_settings.h"
 #include "session/console_session.h"
 #include "session/session_replay.h"
 
@@ -49,7 +50,7 @@ public:
     ReplayBar& Bar() { return *bar_; }
 
     // The display settings the replay's session and plot take too.
-    void SetStaleAfter(TrafficClock::duration staleAfter);
+    void SetDisplay(const DisplayValues& values);
 
 signals:
     void ChunkShown(const torvane::ReceivedChunk& chunk);
@@ -66,6 +67,7 @@ signals:
 
 private:
     void ShowPosition();
+    TrafficClock::duration StaleAfter() const;
     void Finished(const std::optional<ReplayError>& error);
 
     QMainWindow& window_;
@@ -77,7 +79,7 @@ private:
     std::unique_ptr<ReplayPlot> plot_;
     QTimer position_;
     std::map<char, DecodedFrame> liveLatest_; // live frames that came during the replay
-    TrafficClock::duration staleAfter_ = LinkHealth::kDefaultStaleAfter;
+    DisplayValues display_;
 };
 
 } // namespace torvane

@@ -2,6 +2,7 @@
 // receives, and turns the operator's actions into calls of the session.
 #pragma once
 
+#include "app/display_settings.h"
 #include "app/ini_prop_storage.h"
 #include "app/recording_files.h"
 #include "channels/battery_warning.h"
@@ -87,9 +88,11 @@ public:
     void ShowFrame(const DecodedFrame& frame);
     QString TargetAddress() const;
 
-    double BatVoltageConvValue() const { return BatVoltageConv; }
-    double BatVoltageTreshValue() const { return BatVoltageTresh; }
-    std::chrono::duration<double> StaleAfter() const { return staleAfter_; }
+    // The display settings "Set" stores: BatVoltageConv, BatVoltageTresh and the stale time.
+    const DisplaySettings& Display() const { return display_; }
+    double BatVoltageConvValue() const { return display_.Values().voltsPerCount; }
+    double BatVoltageTreshValue() const { return display_.Values().batteryThreshold; }
+    std::chrono::duration<double> StaleAfter() const { return display_.Values().staleAfter; }
     // The session exists from FormCreate until FormDestroy.
     ConsoleSession& Session() { return *session_; }
     const ConsoleSession& Session() const { return *session_; }
@@ -140,7 +143,7 @@ private:
     void SaveSettingsOnce();
     void NoteIgnoredDatagram(const ReceivedChunk& chunk);
     bool Report(const LinkResult& result);
-    void ApplyStaleTime();
+    std::optional<std::chrono::duration<double>> StaleTimeFromField();
     void ShowReadoutTones(TrafficTime now);
     void NoteBatteryChange(BatteryChange change);
     void StartGamepad();
@@ -155,12 +158,9 @@ private:
     bool logAtLineStart_ = true; // the traffic log's received text ends with a line break
     std::string thousandSeparator_;          // refused in real-number input
 
-    double BatVoltageTresh = 0.0;
-    double BatVoltageConv = 0.0;
+    DisplaySettings display_;
     double BatVoltage = 0.0;
     std::int32_t BatVoltageRaw = 0;
-    // A readout or link with no frame for longer than this is shown as stale.
-    std::chrono::duration<double> staleAfter_{1.0};
 
     // Telemetry waiting to be shown at the end of the chunk being decoded.
     struct PendingReadouts {

@@ -21,6 +21,8 @@ public:
 
     explicit TargetResolver(QObject* parent = nullptr);
     ~TargetResolver() override;
+    TargetResolver(const TargetResolver&) = delete;
+    TargetResolver& operator=(const TargetResolver&) = delete;
 
     // Starts the look-up of `host` if it needs one and is not under way; forgets the host
     // before it.
