@@ -3,7 +3,13 @@
 #include "channels/recording_format.h"
 #include "platform/append_file.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
 #include <string_view>
+#include <utility>
 
 namespace torvane {
 namespace {
@@ -67,11 +73,26 @@ RecorderResult SessionRecorder::Stop() {
     if (!writeError)
         bytesWritten_ += lines_.size();
     lines_.clear();
-    const auto syncError = file_->Close();
+    // The sync to the disk can take a long time on a slow or busy disk: it runs on a worker
+    // thread, never holding the window (which sends the stops). A sync that fails is reported
+    // by SyncFailed. The program's end waits for it (Qt's global pool is drained at exit).
+    QThreadPool::globalInstance()->start(
+        [file = std::shared_ptr<platform::AppendFile>(
+             std::exchange(file_, std::make_unique<platform::AppendFile>())),
+         recorder = QPointer<SessionRecorder>(this), path = path_] {
+            const std::optional<QString> syncError = file->Close();
+            if (!syncError)
+                return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [recorder, text = QStringLiteral("Cannot write %1: %2").arg(path, *syncError)] {
+                    if (recorder)
+                        emit recorder->SyncFailed(text);
+                },
+                Qt::QueuedConnection);
+        });
     if (writeError)
         return {QStringLiteral("Cannot write %1: %2").arg(path_, *writeError)};
-    if (syncError)
-        return {QStringLiteral("Cannot write %1: %2").arg(path_, *syncError)};
     return {};
 }
 

@@ -29,6 +29,8 @@ RecordControl::RecordControl(QPushButton& button, QStatusBar& statusBar, Console
     statusBar.addPermanentWidget(field_);
     field_->hide();
     connect(&recorder_, &SessionRecorder::Stopped, this, &RecordControl::Stopped);
+    connect(&recorder_, &SessionRecorder::SyncFailed, this,
+            [](const QString& reason) { ShowStandardError(reason); });
 }
 
 // The recording ends with the window; what waits is written out.

@@ -12,8 +12,11 @@
 #include "test_support/row_name.h"
 #include "test_support/serial_pty.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +162,24 @@ TEST_F(SessionRecorderTest, LinesReachTheFileWhileRecordingAndNoneAfterStop) {
     EXPECT_TRUE(file.errors.empty());
     EXPECT_EQ(file.records, (std::vector<Record>{{1000, kRx, kSerial, false, "", 0, "V00000001"},
                                                  {2000, kRx, kSerial, false, "", 0, big}}));
+}
+
+// Stop hands the last sync to a worker thread: the recorder may go at once, the file is whole
+// and closed once the sync is done, and nothing is reported for a sync that went well.
+TEST_F(SessionRecorderTest, TheLastSyncRunsOffTheCallersThreadAndLeavesTheFileWhole) {
+    auto stopping = std::make_unique<SessionRecorder>(session);
+    QSignalSpy syncFailed(stopping.get(), &SessionRecorder::SyncFailed);
+    ASSERT_TRUE(stopping->Start(QStringLiteral("stopping.rec")).Ok());
+    session.Ingest(Link::Serial, QByteArray("M000005DC\r\n"), session.Now());
+    ASSERT_TRUE(stopping->Stop().Ok());
+    const std::uint64_t written = stopping->BytesWritten();
+    stopping.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(written, FileSize("stopping.rec"));
+    const RecordingFile file = ReadRecordingFile("stopping.rec");
+    EXPECT_TRUE(file.errors.empty());
+    EXPECT_EQ(syncFailed.count(), 0);
 }
 
 TEST_F(SessionRecorderTest, AFileThatCannotBeCreatedIsAnErrorNamingIt) {

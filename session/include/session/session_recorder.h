@@ -48,8 +48,8 @@ public:
     // Creates the file at `path` (an existing one is emptied), writes the header line with the
     // wall-clock time now, and records from now on. Fails while recording.
     RecorderResult Start(const QString& path);
-    // Writes the lines that wait, syncs the file to the disk and closes it. Nothing to do when
-    // not recording.
+    // Writes the lines that wait and closes the file; its sync to the disk runs on a worker
+    // thread and reports a failure by SyncFailed. Nothing to do when not recording.
     RecorderResult Stop();
 
     bool Recording() const;
@@ -62,6 +62,8 @@ signals:
     // The recording stopped by itself: a write failed (a full disk, say) or the file or its
     // folder was removed. `reason` names the file and what happened.
     void Stopped(const QString& reason);
+    // The last sync of a recording stopped on purpose failed; `reason` names the file.
+    void SyncFailed(const QString& reason);
 
 private:
     void OnChunk(const ReceivedChunk& chunk);
