@@ -18,7 +18,7 @@ QString LinkErrorText(const LinkResult& result) {
     case LinkError::NoSocket:
         return QStringLiteral("no UDP socket is open");
     case LinkError::SocketClosed:
-        return QStringLiteral("the UDP socket closed after a network error");
+        return QStringLiteral("the UDP socket is not open");
     case LinkError::HostLookingUp:
         return QStringLiteral("%1 is still being looked up").arg(subject);
     case LinkError::HostNotFound:

@@ -8,6 +8,7 @@
 #include "test_support/config_file.h"
 #include "test_support/serial_pty.h"
 
+#include <QKeyEvent>
 #include <QTest>
 
 namespace torvane::testing {
@@ -101,6 +102,28 @@ TEST_F(DriveWindowTest, KeysInATextFieldType) {
     EXPECT_EQ(Ui().EditSendRaw->text(), QStringLiteral("wasd"));
     EXPECT_TRUE(robot.NothingWithin(50ms));
     EXPECT_FALSE(window->Motion().Driving());
+}
+
+// X11 sends a held key's repeats as release-press pairs with one time stamp. A pair that
+// arrives split must not read as a let-go and a new press: a stop in the middle of a hold.
+TEST_F(DriveWindowTest, AKeyRepeatPairArrivingSplitIsNoLetGo) {
+    StartDriving();
+    const auto send = [&](QEvent::Type type, ulong stamp) {
+        QKeyEvent key(type, Qt::Key_Up, Qt::NoModifier);
+        key.setTimestamp(stamp);
+        QApplication::sendEvent(Focused(), &key);
+    };
+    send(QEvent::KeyPress, 1000);
+    EXPECT_EQ(Next(), kForward);
+    for (ulong stamp = 1500; stamp < 2000; stamp += 100) {
+        send(QEvent::KeyRelease, stamp); // the pair's first half, told from a real release
+        ProcessEventsFor(1ms);           // only by the press that follows with its stamp
+        send(QEvent::KeyPress, stamp);
+    }
+    EXPECT_TRUE(robot.NothingWithin(50ms)) << "a stop or a new press went out mid-hold";
+    EXPECT_TRUE(window->Motion().Driving());
+    send(QEvent::KeyRelease, 3000); // a real release: no press of its pair follows
+    EXPECT_EQ(Next(), kStop);
 }
 
 struct LetGoRow {
