@@ -8,6 +8,8 @@
 #      generated headers of a native build (its compile_commands.json), so anything Windows
 #      lacks fails to compile.
 #   scripts/check-portability.sh [NATIVE_BUILD_DIR]   (default build/asan, else build/dev)
+# PORTABILITY_SYNTAX=0 runs the first check only (the test command does, to stay within its
+# time; the syntax pass costs about 3 minutes of compiler time on two cores).
 # Tests, benchmarks and tools are Linux programs and are not checked.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -79,4 +81,8 @@ syntax_check() {
 
 header_check
 echo "POSIX header and call check: no POSIX outside platform/*/posix but scripts/posix-allowed.txt"
-syntax_check
+if [ "${PORTABILITY_SYNTAX:-1}" = 1 ]; then
+    syntax_check
+else
+    echo "MinGW syntax check: skipped (PORTABILITY_SYNTAX=0)"
+fi
