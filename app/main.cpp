@@ -3,8 +3,8 @@
 #include "app/app_icon.h"
 #include "app/console_options.h"
 #include "app/fmain.h"
-#include "app/replay_bar.h"
 #include "app/recording_exports.h"
+#include "app/replay_bar.h"
 #include "platform/quit_signals.h"
 #include "version/version.h"
 

@@ -12,8 +12,8 @@ double Clamped(double value) {
 
 std::int32_t Speed(double part, std::int32_t topSpeed, double scale) {
     const double speed = std::round(part * scale * static_cast<double>(topSpeed));
-    return static_cast<std::int32_t>(std::clamp(speed, static_cast<double>(kLowestSpeed),
-                                                 static_cast<double>(kHighestSpeed)));
+    return static_cast<std::int32_t>(
+        std::clamp(speed, static_cast<double>(kLowestSpeed), static_cast<double>(kHighestSpeed)));
 }
 
 std::int32_t Held(std::int32_t value, std::int32_t lowest, std::int32_t highest) {

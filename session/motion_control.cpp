@@ -23,10 +23,9 @@ void MotionControl::SetTarget(const QString& target) {
 
 bool MotionControl::SetLimits(const DriveLimits& limits) {
     limits_ = HeldToFields(limits);
-    const bool held = limits_.topSpeed0 != limits.topSpeed0 ||
-                      limits_.acceleration0 != limits.acceleration0 ||
-                      limits_.topSpeed1 != limits.topSpeed1 ||
-                      limits_.acceleration1 != limits.acceleration1;
+    const bool held =
+        limits_.topSpeed0 != limits.topSpeed0 || limits_.acceleration0 != limits.acceleration0 ||
+        limits_.topSpeed1 != limits.topSpeed1 || limits_.acceleration1 != limits.acceleration1;
     Apply();
     return held;
 }
@@ -106,8 +105,8 @@ LinkResult MotionControl::Stop(StopCause cause) {
     const LinkResult result = SendStopOnce();
     // At the drive rate, but never fewer repeats than fill the span.
     const auto interval = std::max(interval_, std::chrono::milliseconds{1});
-    stopRepeatsLeft_ = static_cast<int>((stopRepeatSpan_ + interval - std::chrono::milliseconds{1}) /
-                                        interval);
+    stopRepeatsLeft_ =
+        static_cast<int>((stopRepeatSpan_ + interval - std::chrono::milliseconds{1}) / interval);
     if (stopRepeatsLeft_ < 1)
         stopRepeatsLeft_ = 1;
     steady_.start();
@@ -146,10 +145,10 @@ void MotionControl::Tick() {
     if (driving_) {
         SendSetPoints(Wanted());
     } else if (goPoints_) {
-        const LinkResult result = session_.SendUdp(
-            MotorSetPointCommand(goPoints_->speed0, goPoints_->acceleration0, goPoints_->speed1,
-                                 goPoints_->acceleration1),
-            target_);
+        const LinkResult result =
+            session_.SendUdp(MotorSetPointCommand(goPoints_->speed0, goPoints_->acceleration0,
+                                                  goPoints_->speed1, goPoints_->acceleration1),
+                             target_);
         if (!result.Ok())
             emit SendFailed(result);
     } else if (stopRepeatsLeft_ > 0) {

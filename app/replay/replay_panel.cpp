@@ -25,7 +25,8 @@ ReplayPanel::ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlo
     bar_ = new ReplayBar(&window);
     window.addToolBar(Qt::BottomToolBarArea, bar_);
     bar_->hide();
-    connect(&bar_->EndButton(), &QPushButton::clicked, this, [this] { RunGuarded([this] { End(); }); });
+    connect(&bar_->EndButton(), &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { End(); }); });
     // Live data is received and counted during a replay, and shown again once it ends; its
     // frames still go to the live plot's history, out of sight.
     connect(&live_, &ConsoleSession::ChunkReceived, this, [this](const ReceivedChunk& chunk) {
@@ -76,14 +77,12 @@ std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) 
         return ReplayErrorText(path, *error);
     replay->SetPace(pace);
     replay->Session().SetStaleAfter(StaleAfter());
-    connect(&replay->Session(), &ConsoleSession::ChunkReceived, this,
-            &ReplayPanel::ChunkShown);
+    connect(&replay->Session(), &ConsoleSession::ChunkReceived, this, &ReplayPanel::ChunkShown);
     connect(&replay->Session(), &ConsoleSession::FrameDecoded, this, &ReplayPanel::FrameShown);
     connect(replay.get(), &SessionReplay::Sent, this, &ReplayPanel::SentShown);
-    connect(replay.get(), &SessionReplay::Finished, this,
-            [this](const std::optional<ReplayError>& error) {
-                RunGuarded([&] { Finished(error); });
-            });
+    connect(
+        replay.get(), &SessionReplay::Finished, this,
+        [this](const std::optional<ReplayError>& error) { RunGuarded([&] { Finished(error); }); });
     replay_ = std::move(replay);
     plot_ = std::make_unique<ReplayPlot>(livePlot_, plotReference_, [this] {
         return replay_ ? replay_->Session().Now() : TrafficClock::now();

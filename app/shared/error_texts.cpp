@@ -46,8 +46,9 @@ bool ShownInStatusBar(const LinkResult& result) {
 }
 
 QString StatusBarText(const LinkResult& result) {
-    return NotSentAnywhere(result) ? QStringLiteral("Not sent by UDP: %1.").arg(LinkErrorText(result))
-                                   : LinkErrorText(result);
+    return NotSentAnywhere(result)
+               ? QStringLiteral("Not sent by UDP: %1.").arg(LinkErrorText(result))
+               : LinkErrorText(result);
 }
 
 QString StopNotSentText(const LinkResult& result) {

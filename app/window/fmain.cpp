@@ -5,11 +5,13 @@
 #include "app/error_texts.h"
 #include "app/lamp.h"
 #include "app/link_health_fields.h"
+#include "app/motion_panel.h"
 #include "app/readout_look.h"
 #include "app/record_control.h"
 #include "app/replay_bar.h"
 #include "app/replay_panel.h"
 #include "app/serial_name_completion.h"
+#include "app/status_alert.h"
 #include "app/telemetry_plot.h"
 #include "app/traffic_log.h"
 #include "app/traffic_log_feed.h"
@@ -18,8 +20,6 @@
 #include "channels/messages.h"
 #include "channels/recording_format.h"
 #include "links/gamepad_link.h"
-#include "app/motion_panel.h"
-#include "app/status_alert.h"
 #include "platform/thousand_separator.h"
 #include "text/utf8.h"
 #include "ui_fmain.h"
@@ -170,8 +170,8 @@ void TFMain::FormCreate() {
 void TFMain::ConnectSession() {
     // The window is where Qt calls into the console: nothing thrown below may get past here.
     // What is shown comes from one source, live or a replay's (ReplayPanel).
-    replay_ = std::make_unique<ReplayPanel>(*this, *session_, *ui_->PlotTelemetry,
-                                            *ui_->PageControl);
+    replay_ =
+        std::make_unique<ReplayPanel>(*this, *session_, *ui_->PlotTelemetry, *ui_->PageControl);
     connect(replay_.get(), &ReplayPanel::ChunkShown, this,
             [this](const ReceivedChunk& chunk) { RunGuarded([&] { ShowChunk(chunk); }); });
     connect(replay_.get(), &ReplayPanel::FrameShown, this,
@@ -182,7 +182,8 @@ void TFMain::ConnectSession() {
         const ChunkScope scope(*this);
         RunGuarded([&] { HandleFrame(frame.channel, frame.value, frame.marker); });
     });
-    connect(replay_.get(), &ReplayPanel::Ended, this, [this] { RunGuarded([this] { ReplayEnded(); }); });
+    connect(replay_.get(), &ReplayPanel::Ended, this,
+            [this] { RunGuarded([this] { ReplayEnded(); }); });
     connect(replay_.get(), &ReplayPanel::Failed, this,
             [](const QString& text) { ShowStandardError(text); });
     // "Set" changes how everything shown is read, live and replayed.
@@ -218,9 +219,9 @@ void TFMain::ConnectSession() {
         statusBar()->showMessage(tr("Listening on UDP port %1 again.").arg(port));
     });
     connect(session_.get(), &ConsoleSession::SerialStalled, this, [this](const QString& device) {
-        ShowStatusAlert(*statusBar(),
-                        tr("Serial device %1 takes no bytes; what is sent to it is dropped.")
-                            .arg(device));
+        ShowStatusAlert(
+            *statusBar(),
+            tr("Serial device %1 takes no bytes; what is sent to it is dropped.").arg(device));
     });
 }
 

@@ -221,7 +221,8 @@ TEST_F(DriveWindowTest, GamepadDrivesOnlyWithTheDeadManHeld) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
-    EXPECT_TRUE(robot.NothingWithin(100ms)) << "the dead-man held through the let-go drives no more";
+    EXPECT_TRUE(robot.NothingWithin(100ms))
+        << "the dead-man held through the let-go drives no more";
     pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     ProcessEventsFor(50ms); // seen up by a poll
     pad.SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);

@@ -108,11 +108,15 @@ TEST_P(DriveWithinFields, NeverWraps) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, DriveWithinFields,
     ::testing::Values(
-        FieldRow{"TopSpeedPastTheField", {40000, 100, 40000, 100}, {1, 0}, {32767, 100, 32767, 100}},
-        FieldRow{"BackAtTheLowestTopSpeed", {-32768, 100, -32768, 100}, {-1, 0},
+        FieldRow{
+            "TopSpeedPastTheField", {40000, 100, 40000, 100}, {1, 0}, {32767, 100, 32767, 100}},
+        FieldRow{"BackAtTheLowestTopSpeed",
+                 {-32768, 100, -32768, 100},
+                 {-1, 0},
                  {32767, 100, 32767, 100}},
         FieldRow{"HugeNegativeTopSpeed", {-2147483647 - 1, 0, 1, 0}, {1, 0}, {-32767, 0, 1, 0}},
-        FieldRow{"AccelerationsHeldToEightBits", {1000, 300, 1000, -5}, {1, 0}, {1000, 255, 1000, 0}},
+        FieldRow{
+            "AccelerationsHeldToEightBits", {1000, 300, 1000, -5}, {1, 0}, {1000, 255, 1000, 0}},
         FieldRow{"InRangeUnchanged", {32767, 255, -32767, 0}, {1, 0}, {32767, 255, -32767, 0}}),
     RowName());
 

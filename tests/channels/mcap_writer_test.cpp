@@ -1,4 +1,4 @@
-// The MCAP writer's bytes, checked by hand against the layout of the MCAP specification for a
+// The MCAP writer's bytes, checked by hand against the published MCAP layout for a
 // tiny file (magic, opcodes, lengths, CRCs), then what changes with compression, chunk size and a
 // sink that fails. That readers take the files is the reference reader's test.
 #include "channels/mcap_writer.h"

@@ -17,8 +17,8 @@
 
 #include <csignal>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvane::testing {
@@ -43,8 +43,10 @@ constexpr Spot kAboutButton{674, 210};
 // The sanitizer build's options, but for strict string checks: on X, libxkbcommon hands
 // strndup() a keymap string that is not terminated, which strndup() allows.
 QString ConsoleSanitizerOptions() {
-    QStringList options = QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
-    options.removeIf([](const QString& option) { return option.startsWith(u"strict_string_checks"); });
+    QStringList options =
+        QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
+    options.removeIf(
+        [](const QString& option) { return option.startsWith(u"strict_string_checks"); });
     return options.join(u':');
 }
 
@@ -59,7 +61,8 @@ bool ToolsPresent() {
 class OperatorDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ToolsPresent()) << "Xvfb, openbox and xdotool are needed (scripts/packages.txt)";
+        ASSERT_TRUE(ToolsPresent())
+            << "Xvfb, openbox and xdotool are needed (scripts/packages.txt)";
         ASSERT_TRUE(robot_.bind(QHostAddress::LocalHost, 0));
         StartDisplay();
         // The robot here on loopback, the console's listen port picked by the system.
@@ -76,7 +79,8 @@ protected:
                          .toLatin1());
         config.close();
         console_.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), {}, QDir::currentPath(),
-                       {QStringLiteral("DISPLAY=") + display_, QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                       {QStringLiteral("DISPLAY=") + display_,
+                        QStringLiteral("QT_QPA_PLATFORM=xcb"),
                         QStringLiteral("ASAN_OPTIONS=") + ConsoleSanitizerOptions()});
         window_ = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                            QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -102,9 +106,8 @@ protected:
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                        QStringLiteral("0"), QStringLiteral("1024x768x24"),
                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        const QRegularExpressionMatch number =
-            server_.WaitForOutput(QRegularExpression(QStringLiteral(R"(^(\d+)\s*$)"),
-                                                     QRegularExpression::MultilineOption));
+        const QRegularExpressionMatch number = server_.WaitForOutput(QRegularExpression(
+            QStringLiteral(R"(^(\d+)\s*$)"), QRegularExpression::MultilineOption));
         ASSERT_TRUE(number.hasMatch()) << server_.Output().toStdString();
         display_ = QLatin1Char(':') + number.captured(1);
         windowManager_.Start(QStringLiteral("openbox"), {}, {},
@@ -187,10 +190,10 @@ TEST_F(OperatorDesktopTest, EscapeInADialogStopsAndClosesIt) {
     EXPECT_EQ(Next(), kGo);
     Click(kConfigTab);
     Click(kAboutButton);
-    const QString dialog =
-        Xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("About")})
-            .trimmed();
+    const QString dialog = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("About")})
+                               .trimmed();
     ASSERT_FALSE(dialog.isEmpty());
     Drain();
     Keys(QStringLiteral("key"), QStringLiteral("Escape"));

@@ -94,8 +94,8 @@ TEST(RobotOptions, MoreChannelsAndHeat) {
 TEST(RobotOptions, EveryOptionIsRead) {
     const ParsedOptions parsed =
         Parse({"--udp-port", "0", "--bind", "0.0.0.0", "--console", "10.0.0.5:7000", "--pty-link",
-               "/tmp/x-tty", "--rate", "4", "--seed", "4294967295", "--quiet",
-               "--command-timeout", "300"});
+               "/tmp/x-tty", "--rate", "4", "--seed", "4294967295", "--quiet", "--command-timeout",
+               "300"});
     ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Run) << parsed.text.toStdString();
     const RobotOptions& o = parsed.options;
     EXPECT_EQ(o.udpPort, 0);
@@ -162,29 +162,27 @@ TEST_P(RefusedCommandLines, SayWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedCommandLines,
-    ::testing::Values(RefusalCase{"UnknownOption", {"--speed", "3"}, "speed"},
-                      RefusalCase{"MissingValue", {"--rate"}, "rate"},
-                      RefusalCase{"Positional", {"extra"}, "extra"},
-                      RefusalCase{"PortNotANumber", {"--udp-port", "abc"}, "--udp-port"},
-                      RefusalCase{"PortTooHigh", {"--udp-port", "65536"}, "--udp-port"},
-                      RefusalCase{"PortNegative", {"--udp-port", "-1"}, "--udp-port"},
-                      RefusalCase{"BindHostName", {"--bind", "localhost"}, "--bind"},
-                      RefusalCase{"ConsoleWithoutPort", {"--console", "127.0.0.1"}, "--console"},
-                      RefusalCase{
-                          "ConsoleHostName", {"--console", "robot.local:9632"}, "--console"},
-                      RefusalCase{"RateZero", {"--rate", "0"}, "--rate"},
-                      RefusalCase{"CommandTimeoutZero", {"--command-timeout", "0"},
-                                  "--command-timeout"},
-                      RefusalCase{"CommandTimeoutNotANumber", {"--command-timeout", "soon"},
-                                  "--command-timeout"},
-                      RefusalCase{"RateNegative", {"--rate", "-5"}, "--rate"},
-                      RefusalCase{"RateTooHigh", {"--rate", "1001"}, "--rate"},
-                      RefusalCase{"RateNotANumber", {"--rate", "fast"}, "--rate"},
-                      RefusalCase{"RateNotFinite", {"--rate", "nan"}, "--rate"},
-                      RefusalCase{"SeedNegative", {"--seed", "-1"}, "--seed"},
-                      RefusalCase{"SeedTooLarge", {"--seed", "4294967296"}, "--seed"},
-                      RefusalCase{"EmptyLink", {"--pty-link", ""}, "--pty-link"},
-                      RefusalCase{"NoLinkLeft", {"--no-udp"}, "--no-udp"}),
+    ::testing::Values(
+        RefusalCase{"UnknownOption", {"--speed", "3"}, "speed"},
+        RefusalCase{"MissingValue", {"--rate"}, "rate"},
+        RefusalCase{"Positional", {"extra"}, "extra"},
+        RefusalCase{"PortNotANumber", {"--udp-port", "abc"}, "--udp-port"},
+        RefusalCase{"PortTooHigh", {"--udp-port", "65536"}, "--udp-port"},
+        RefusalCase{"PortNegative", {"--udp-port", "-1"}, "--udp-port"},
+        RefusalCase{"BindHostName", {"--bind", "localhost"}, "--bind"},
+        RefusalCase{"ConsoleWithoutPort", {"--console", "127.0.0.1"}, "--console"},
+        RefusalCase{"ConsoleHostName", {"--console", "robot.local:9632"}, "--console"},
+        RefusalCase{"RateZero", {"--rate", "0"}, "--rate"},
+        RefusalCase{"CommandTimeoutZero", {"--command-timeout", "0"}, "--command-timeout"},
+        RefusalCase{"CommandTimeoutNotANumber", {"--command-timeout", "soon"}, "--command-timeout"},
+        RefusalCase{"RateNegative", {"--rate", "-5"}, "--rate"},
+        RefusalCase{"RateTooHigh", {"--rate", "1001"}, "--rate"},
+        RefusalCase{"RateNotANumber", {"--rate", "fast"}, "--rate"},
+        RefusalCase{"RateNotFinite", {"--rate", "nan"}, "--rate"},
+        RefusalCase{"SeedNegative", {"--seed", "-1"}, "--seed"},
+        RefusalCase{"SeedTooLarge", {"--seed", "4294967296"}, "--seed"},
+        RefusalCase{"EmptyLink", {"--pty-link", ""}, "--pty-link"},
+        RefusalCase{"NoLinkLeft", {"--no-udp"}, "--no-udp"}),
     torvane::testing::RowName());
 
 } // namespace

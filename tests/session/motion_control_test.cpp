@@ -121,11 +121,14 @@ TEST_P(MotionLetGo, SendsTheStopAtOnceAndTheStillHeldDeadManDrivesNoMore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, MotionLetGo,
-    ::testing::Values(
-        LetGoRow{"DeadManReleased", [](MotionControl& m) { m.SetStick({0.5, 0.0}, false); }},
-        LetGoRow{"EverythingReleased", [](MotionControl& m) { m.ReleaseAll(); }},
-        LetGoRow{"DrivingTurnedOff", [](MotionControl& m) { m.SetEnabled(false); }},
-        LetGoRow{"OperatorStop", [](MotionControl& m) { m.Stop(StopCause::Operator); }}),
+    ::testing::Values(LetGoRow{"DeadManReleased",
+                               [](MotionControl& m) {
+                                   m.SetStick({0.5, 0.0}, false);
+                               }},
+                      LetGoRow{"EverythingReleased", [](MotionControl& m) { m.ReleaseAll(); }},
+                      LetGoRow{"DrivingTurnedOff", [](MotionControl& m) { m.SetEnabled(false); }},
+                      LetGoRow{"OperatorStop",
+                               [](MotionControl& m) { m.Stop(StopCause::Operator); }}),
     RowName());
 
 // Escape while the stick's dead-man is held: the held button must be let go and pressed again.
@@ -171,7 +174,8 @@ TEST_F(MotionControlTest, GoSendsTheFieldsBytesAndAnOperatorStopEndsTheHeartbeat
     // A heartbeat already on its way may arrive first; after the first stop, only stops.
     const auto firstStop = std::find(after.begin(), after.end(), kStop);
     ASSERT_NE(firstStop, after.end());
-    EXPECT_TRUE(std::all_of(firstStop, after.end(), [](const std::string& s) { return s == kStop; }));
+    EXPECT_TRUE(
+        std::all_of(firstStop, after.end(), [](const std::string& s) { return s == kStop; }));
 }
 
 // Go keeps its bytes as the fields give them (16 and 8 bits on the wire); driving never wraps.

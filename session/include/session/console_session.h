@@ -114,9 +114,9 @@ signals:
     void ChunkReceived(const torvane::ReceivedChunk& chunk);
     void FrameDecoded(const torvane::DecodedFrame& frame);
     void MessageSent(const torvane::SentMessage& message);
-    void SerialLost(const QString& device); // the device failed or vanished; the port is closed
-    void UdpClosed();                       // the socket closed after a network error
-    void UdpReopened(quint16 port);         // ...and listens again
+    void SerialLost(const QString& device);    // the device failed or vanished; the port is closed
+    void UdpClosed();                          // the socket closed after a network error
+    void UdpReopened(quint16 port);            // ...and listens again
     void SerialStalled(const QString& device); // the device takes no bytes; text is dropped
     // Right after SerialLost when the device is waited for; then once it is back and open again.
     void SerialWaiting(const QString& device);

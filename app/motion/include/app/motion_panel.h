@@ -77,8 +77,8 @@ private:
     DriveKeyboard* keyboard_ = nullptr; // the window's children, deleted with the panel
     GamepadLink* gamepad_ = nullptr;
     EscapeStop* escape_ = nullptr;
-    bool limitsHeld_ = false;           // told once until the fields fit again
-    bool deadManArmed_ = true;          // the pad's dead-man was seen up since the last let-go
+    bool limitsHeld_ = false;  // told once until the fields fit again
+    bool deadManArmed_ = true; // the pad's dead-man was seen up since the last let-go
 };
 
 } // namespace torvane

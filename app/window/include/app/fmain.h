@@ -155,8 +155,8 @@ private:
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<ReplayPanel> replay_;
     FileChooser fileChooser_;
-    bool logAtLineStart_ = true; // the traffic log's received text ends with a line break
-    std::string thousandSeparator_;          // refused in real-number input
+    bool logAtLineStart_ = true;    // the traffic log's received text ends with a line break
+    std::string thousandSeparator_; // refused in real-number input
 
     DisplaySettings display_;
     double BatVoltage = 0.0;

@@ -1,4 +1,4 @@
-// Writes an MCAP file (the container Foxglove and PlotJuggler read), as the MCAP specification
+// Writes an MCAP file (the container Foxglove and PlotJuggler read), as the published MCAP format
 // lays it out: magic, Header, a data section of Chunks each followed by its Message Index
 // records, Data End, a summary section (Schema, Channel, Chunk Index and Statistics records,
 // grouped by opcode), Summary Offset records, Footer, magic; every CRC filled in.

@@ -15,10 +15,10 @@ enum class LinkError {
     SendRefused,      // subject: the target address; this machine refused the datagram (a
                       // firewall rule), which is dropped while the socket stays open
     // Sent nowhere; none of these is ever taken for a send that went out.
-    NoSocket,         // no UDP socket was made (nothing listened yet)
-    SocketClosed,     // the UDP socket closed after a network error
-    HostLookingUp,    // subject: the host name, whose look-up is under way
-    HostNotFound,     // subject: the host text, which gave no IPv4 address
+    NoSocket,      // no UDP socket was made (nothing listened yet)
+    SocketClosed,  // the UDP socket closed after a network error
+    HostLookingUp, // subject: the host name, whose look-up is under way
+    HostNotFound,  // subject: the host text, which gave no IPv4 address
 };
 
 struct LinkResult {
