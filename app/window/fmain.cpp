@@ -107,7 +107,7 @@ void TFMain::BuildPanels() {
     connect(ui.BRecord, &QPushButton::toggled, record_.get(),
             [record = record_.get()](bool on) { RunGuarded([&] { record->Toggled(on); }); });
 
-    // The live plot is fed here; a replay's plot is fed by the replay panel.
+    // Each frame shown goes to the plot shown: the live one, or a replay's in its place.
     connect(replay_.get(), &ReplayPanel::FrameShown, this, [this](const DecodedFrame& frame) {
         RunGuarded([&] { ShownPlot().AddFrame(frame); });
     });
