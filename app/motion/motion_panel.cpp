@@ -4,6 +4,7 @@
 #include "app/error_dialog.h"
 #include "app/error_texts.h"
 #include "app/escape_stop.h"
+#include "app/link_report.h"
 #include "app/status_alert.h"
 #include "channels/conversions.h"
 #include "links/gamepad_link.h"
@@ -34,6 +35,10 @@ MotionPanel::MotionPanel(const Widgets& widgets, ConsoleSession& session)
     ConnectFields();
     ConnectDriving();
     escape_ = new EscapeStop(ui_.window, [this] { ui_.stop.click(); });
+    connect(&ui_.go, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { Pressed(false); }); });
+    connect(&ui_.stop, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { Pressed(true); }); });
     connect(&motion_, &MotionControl::StopNotSent, this, [this](const LinkResult& result) {
         ShowStatusAlert(ui_.statusBar, StopNotSentText(result));
     });
@@ -48,6 +53,19 @@ MotionPanel::~MotionPanel() {
     delete escape_;
     delete keyboard_;
     delete gamepad_;
+}
+
+// Stop is the window's cancel button: it ends driving, so no held key moves the robot on, and
+// sends the stop set-points on every open link without reading fields. A target that cannot be
+// used is the standard dialog's.
+void MotionPanel::Pressed(bool stop) {
+    if (!stop) {
+        ReportLinkResult(ui_.statusBar, Go());
+        return;
+    }
+    const LinkResult result = Stop();
+    if (!NotSentAnywhere(result))
+        ReportLinkResult(ui_.statusBar, result);
 }
 
 QString MotionPanel::TargetAddress() const {

@@ -220,6 +220,25 @@ TEST_F(ReplayWindowTest, EscapeDuringAReplayStopsTheLiveRobot) {
     EXPECT_NE(window->Replay(), nullptr);
 }
 
+// The panels go in the reverse of their building; the replay, ended last, brings back the live
+// frames that came meanwhile and says it ended, and nothing torn down before may be reached.
+TEST_F(ReplayWindowTest, ClosingDuringAReplayWithLiveFramesWaitingEndsCleanly) {
+    BuildAndShow();
+    const QString path = WriteRecording(QStringLiteral("minute.trec"),
+                                        "0 rx udp 192.168.1.79:4210 V00000010\\r\\n\n"
+                                        "60000000 rx udp 192.168.1.79:4210 V00000011\\r\\n\n");
+    ASSERT_TRUE(window->StartReplay(path));
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditBatVoltageRaw->text() == QStringLiteral("16"); }));
+    const std::uint64_t liveChunks = window->Session().Counters(Link::Udp).chunks;
+    SendToConsole("V00000020\r\nM00000002\r\n");
+    ASSERT_TRUE(WaitForDatagrams(liveChunks + 1));
+
+    window->close();
+    window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
 TEST_F(ReplayWindowTest, AMaxSpeedReplayShowsItsLastValuesItsTextAndWhatWasSent) {
     BuildAndShow();
     Ui().CBRawDebug->setChecked(true);

@@ -55,6 +55,9 @@ public:
     // SDL takes a moment to start; the window starts it once it is on the screen.
     void StartGamepad();
 
+    // What pressing "Go" or "Stop" does: a failure is reported as link errors are, except that
+    // a stop that went nowhere is said in red by the panel itself.
+    void Pressed(bool stop);
     // "Go": the four set-point fields as they are, by UDP. The send's result.
     LinkResult Go();
     // "Stop" and Escape: the stop set-points on every open link, repeated; driving turns off.

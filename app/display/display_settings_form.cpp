@@ -1,0 +1,62 @@
+#include "app/display_settings_form.h"
+
+#include "app/display_settings.h"
+#include "app/error_dialog.h"
+#include "channels/conversions.h"
+#include "platform/thousand_separator.h"
+#include "text/utf8.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
+
+namespace torvane {
+namespace {
+
+constexpr std::chrono::duration<double> kShortestStaleTime{0.1};
+constexpr std::chrono::duration<double> kLongestStaleTime{3600.0};
+
+} // namespace
+
+DisplaySettingsForm::DisplaySettingsForm(const Widgets& widgets, DisplaySettings& settings)
+    : ui_(widgets), settings_(settings), thousandSeparator_(platform::RegionalThousandSeparator()) {
+    connect(&ui_.set, &QPushButton::clicked, this, [this] { RunGuarded([this] { Apply(); }); });
+}
+
+bool DisplaySettingsForm::Apply() {
+    DisplayValues values = settings_.Values();
+    for (auto [field, target] : {std::pair{&ui_.voltsPerCount, &values.voltsPerCount},
+                                 std::pair{&ui_.batteryThreshold, &values.batteryThreshold}}) {
+        const std::string text = Utf8(field->text());
+        const std::optional<double> value = TryParseReal(text, thousandSeparator_);
+        if (!value) {
+            settings_.Set(values);
+            ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));
+            return false;
+        }
+        *target = *value;
+    }
+    if (const std::optional<std::chrono::duration<double>> stale = StaleTimeFromField())
+        values.staleAfter = *stale;
+    settings_.Set(values);
+    return true;
+}
+
+std::optional<std::chrono::duration<double>> DisplaySettingsForm::StaleTimeFromField() const {
+    const std::string text = Utf8(ui_.staleTime.text());
+    const std::optional<double> seconds = TryParseReal(text, thousandSeparator_);
+    if (!seconds) {
+        ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));
+        return std::nullopt;
+    }
+    if (!(*seconds >= kShortestStaleTime.count() && *seconds <= kLongestStaleTime.count())) {
+        ShowStandardError(tr("The stale time must be from %1 to %2 seconds.")
+                              .arg(kShortestStaleTime.count())
+                              .arg(kLongestStaleTime.count()));
+        return std::nullopt;
+    }
+    return std::chrono::duration<double>(*seconds);
+}
+
+} // namespace torvane

@@ -1,0 +1,28 @@
+#include "app/health_panel.h"
+
+#include "app/display_settings.h"
+#include "app/link_health_fields.h"
+#include "app/replay_panel.h"
+#include "session/console_session.h"
+
+#include <chrono>
+
+namespace torvane {
+
+HealthPanel::HealthPanel(QStatusBar& statusBar, ConsoleSession& live, const ReplayPanel& shown,
+                         const DisplaySettings& display)
+    : shown_(shown), fields_(new LinkHealthFields(statusBar)) {
+    // "Set" changes when a live channel counts as quiet; the replay takes it from ReplayPanel.
+    connect(&display, &DisplaySettings::Changed, this, [&live](const DisplayValues& values) {
+        live.SetStaleAfter(std::chrono::duration_cast<TrafficClock::duration>(values.staleAfter));
+    });
+}
+
+void HealthPanel::Show() {
+    const ConsoleSession& session = shown_.ShownSession();
+    const TrafficTime now = session.Now();
+    for (const Link link : {Link::Serial, Link::Udp})
+        fields_->Show(link, session.Health(link, now), shown_.Running());
+}
+
+} // namespace torvane
