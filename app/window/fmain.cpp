@@ -1,6 +1,7 @@
 #include "app/fmain.h"
 
 #include "app/about_box.h"
+#include "app/channels_panel.h"
 #include "app/error_dialog.h"
 #include "app/error_texts.h"
 #include "app/lamp.h"
@@ -162,6 +163,8 @@ void TFMain::FormCreate() {
                                               [this](FileChoice choice, const QString& proposed) {
                                                   return fileChooser_(choice, proposed);
                                               });
+    channels_ = std::make_unique<ChannelsPanel>(
+        ChannelsPanel::Widgets{*ui_->PageControl, *statusBar()}, *replay_, display_);
     healthTimer_.setInterval(kHealthInterval);
     healthTimer_.callOnTimeout(this, [this] { RunGuarded([this] { ShowHealth(); }); });
     healthTimer_.start();
@@ -245,6 +248,7 @@ void TFMain::FormClose() {
 // Ends the session: the serial port closes and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
     healthTimer_.stop();
+    channels_.reset();
     replay_.reset();
     record_.reset();
     motion_.reset();

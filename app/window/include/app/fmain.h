@@ -26,6 +26,7 @@ class TFMain;
 
 namespace torvane {
 
+class ChannelsPanel;
 class GamepadLink;
 class LinkHealthFields;
 class MotionControl;
@@ -100,6 +101,8 @@ public:
     // Commands always go to the live session.
     const ConsoleSession& ShownSession() const;
     ReplayPanel& Replaying() { return *replay_; }
+    // The "Channels" page, the channel map and the alarms.
+    ChannelsPanel& Channels() { return *channels_; }
 
     // Recording and replay ("Debug" page). The chooser stands in for the file dialogs.
     void SetFileChooser(FileChooser chooser);
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<MotionPanel> motion_;
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<ReplayPanel> replay_;
+    std::unique_ptr<ChannelsPanel> channels_;
     FileChooser fileChooser_;
     bool logAtLineStart_ = true;    // the traffic log's received text ends with a line break
     std::string thousandSeparator_; // refused in real-number input
