@@ -44,8 +44,7 @@ std::string AgeText(std::chrono::steady_clock::duration age) {
     if (age < minutes(1))
         return FixedText(duration<double>(age).count(), 1) + " s";
     if (age < hours(1))
-        return DecimalText(static_cast<std::int64_t>(duration_cast<minutes>(age).count())) +
-               " min";
+        return DecimalText(static_cast<std::int64_t>(duration_cast<minutes>(age).count())) + " min";
     return DecimalText(static_cast<std::int64_t>(duration_cast<hours>(age).count())) + " h";
 }
 

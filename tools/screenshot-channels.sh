@@ -12,7 +12,10 @@ robot_port=4331
 console_port=9753
 
 cleanup() {
-    kill "${console_pid:-}" "${robot_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true
+    # The console saves its settings as it quits: let it, before its folder goes.
+    kill "${console_pid:-}" 2>/dev/null || true
+    wait "${console_pid:-}" 2>/dev/null || true
+    kill "${robot_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT

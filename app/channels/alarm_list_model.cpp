@@ -132,9 +132,9 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
 QVariant AlarmListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const kHeaders[ColumnCount] = {
-        QT_TR_NOOP("Time"), QT_TR_NOOP("Channel"), QT_TR_NOOP("Value"),
-        QT_TR_NOOP("Limit"), QT_TR_NOOP("Link"),   QT_TR_NOOP("State")};
+    static const char* const kHeaders[ColumnCount] = {QT_TR_NOOP("Time"),  QT_TR_NOOP("Channel"),
+                                                      QT_TR_NOOP("Value"), QT_TR_NOOP("Limit"),
+                                                      QT_TR_NOOP("Link"),  QT_TR_NOOP("State")};
     return section >= 0 && section < ColumnCount ? tr(kHeaders[section]) : QVariant();
 }
 

@@ -10,8 +10,7 @@
 namespace torvane {
 
 ChannelMapStore::ChannelMapStore(QString path, QObject* parent)
-    : QObject(parent), path_(std::move(path)), defaults_(ChannelMap::Defaults()),
-      map_(defaults_) {}
+    : QObject(parent), path_(std::move(path)), defaults_(ChannelMap::Defaults()), map_(defaults_) {}
 
 ChannelMapStore::LoadResult ChannelMapStore::Load(double batteryFactor, double batteryThreshold) {
     defaults_ = ChannelMap::Defaults(batteryFactor, batteryThreshold);
@@ -27,10 +26,10 @@ ChannelMapStore::LoadResult ChannelMapStore::Load(double batteryFactor, double b
             map = std::move(reading.map);
             result.problems = std::move(reading.problems);
         } else {
-            result.error = QCoreApplication::translate("ChannelMapStore",
-                                                       "Could not read %1 (%2); using the "
-                                                       "defaults.")
-                               .arg(QFileInfo(path_).fileName(), file.errorString());
+            result.error =
+                QCoreApplication::translate("ChannelMapStore", "Could not read %1 (%2); using the "
+                                                               "defaults.")
+                    .arg(QFileInfo(path_).fileName(), file.errorString());
         }
     }
     if (map != map_) {
@@ -91,8 +90,8 @@ QString ChannelMapProblemsText(const QString& fileName,
                        .arg(first.line)
                        .arg(QString::fromStdString(first.message));
     if (problems.size() > 1)
-        text += QCoreApplication::translate("ChannelMapStore", " %n more line(s) skipped.",
-                                            nullptr, static_cast<int>(problems.size() - 1));
+        text += QCoreApplication::translate("ChannelMapStore", " %n more line(s) skipped.", nullptr,
+                                            static_cast<int>(problems.size() - 1));
     return text;
 }
 

@@ -162,10 +162,10 @@ QVariant ChannelTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char* const kHeaders[ColumnCount] = {
-        QT_TR_NOOP("Ch"),     QT_TR_NOOP("Name"),   QT_TR_NOOP("Value"),    QT_TR_NOOP("Raw"),
-        QT_TR_NOOP("Marker"), QT_TR_NOOP("Link"),   QT_TR_NOOP("Frames/s"), QT_TR_NOOP("Age"),
-        QT_TR_NOOP("Unit"),   QT_TR_NOOP("Scale"),  QT_TR_NOOP("Offset"),   QT_TR_NOOP("Decimals"),
-        QT_TR_NOOP("Plot"),   QT_TR_NOOP("Low"),    QT_TR_NOOP("High")};
+        QT_TR_NOOP("Ch"),     QT_TR_NOOP("Name"),  QT_TR_NOOP("Value"),    QT_TR_NOOP("Raw"),
+        QT_TR_NOOP("Marker"), QT_TR_NOOP("Link"),  QT_TR_NOOP("Frames/s"), QT_TR_NOOP("Age"),
+        QT_TR_NOOP("Unit"),   QT_TR_NOOP("Scale"), QT_TR_NOOP("Offset"),   QT_TR_NOOP("Decimals"),
+        QT_TR_NOOP("Plot"),   QT_TR_NOOP("Low"),   QT_TR_NOOP("High")};
     return section >= 0 && section < ColumnCount ? tr(kHeaders[section]) : QVariant();
 }
 

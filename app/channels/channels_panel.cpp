@@ -61,6 +61,18 @@ QTableView* MakeTable(QWidget& parent, QAbstractItemModel& model, const char* na
     view->horizontalHeader()->setHighlightSections(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);
+    // Columns fit what they show when rows come (rarely: a channel or alarm is new), and the
+    // operator may widen them; never per refresh, so they do not jump as values change.
+    const auto fit = [view] {
+        view->resizeColumnsToContents();
+        QHeaderView& header = *view->horizontalHeader();
+        if (header.stretchLastSection()) { // a last column sized to its text stretches no more
+            header.setStretchLastSection(false);
+            header.setStretchLastSection(true);
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, view, fit);
+    QObject::connect(&model, &QAbstractItemModel::modelReset, view, fit);
     return view;
 }
 
@@ -105,7 +117,8 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplayS
     connect(&store_, &ChannelMapStore::Changed, this,
             [this](const ChannelMap& map) { RunGuarded([&] { MapChanged(map); }); });
     connect(&display_, &DisplaySettings::Changed, this, [this](const DisplayValues& values) {
-        RunGuarded([&] { store_.SetBatterySettings(values.voltsPerCount, values.batteryThreshold); });
+        RunGuarded(
+            [&] { store_.SetBatterySettings(values.voltsPerCount, values.batteryThreshold); });
     });
     connect(&table_, &ChannelTableModel::EditRequested, this,
             [this](char letter, const ChannelSettings& settings) {
@@ -154,6 +167,15 @@ void ChannelsPanel::BuildPage(QTabWidget& pages) {
                               "are saved to %1 as they are edited.")
                                .arg(QFileInfo(store_.Path()).fileName()));
     splitter->addWidget(tableView_);
+    // Room for a name of a few words, however short the names shown so far.
+    const auto roomForNames = [this] {
+        const int room =
+            tableView_->fontMetrics().horizontalAdvance(QStringLiteral("Motor temperature  "));
+        if (tableView_->columnWidth(ChannelTableModel::Name) < room)
+            tableView_->setColumnWidth(ChannelTableModel::Name, room);
+    };
+    connect(&table_, &QAbstractItemModel::rowsInserted, tableView_, roomForNames);
+    connect(&table_, &QAbstractItemModel::modelReset, tableView_, roomForNames);
 
     auto* alarms = new QWidget(splitter);
     auto* alarmsLayout = new QVBoxLayout(alarms);
@@ -244,10 +266,9 @@ void ChannelsPanel::ShowAlarmField() {
     const int count = static_cast<int>(alarms.UnacknowledgedCount());
     const QString text = tr("%n alarm(s): %1", nullptr, count)
                              .arg(QString::fromStdString(AlarmText(*newest, alarms.Map())));
-    alarmField_->setToolTip(text + QLatin1Char('\n') +
-                            tr("Acknowledge on the \"Channels\" page."));
-    alarmField_->setText(alarmField_->fontMetrics().elidedText(text, Qt::ElideRight,
-                                                               kAlarmFieldWidth));
+    alarmField_->setToolTip(text + QLatin1Char('\n') + tr("Acknowledge on the \"Channels\" page."));
+    alarmField_->setText(
+        alarmField_->fontMetrics().elidedText(text, Qt::ElideRight, kAlarmFieldWidth));
     alarmField_->show();
 }
 
@@ -257,8 +278,9 @@ void ChannelsPanel::SoundAlert() {
     const std::uint64_t fires = FiresOf(alarms);
     const bool fresh = fires > firesHeard_;
     firesHeard_ = std::max(firesHeard_, fires);
-    const bool remind = alarms.UnacknowledgedCount() != 0 && sinceAlert_.isValid() &&
-                        sinceAlert_.hasExpired(std::chrono::milliseconds(kReminderInterval).count());
+    const bool remind =
+        alarms.UnacknowledgedCount() != 0 && sinceAlert_.isValid() &&
+        sinceAlert_.hasExpired(std::chrono::milliseconds(kReminderInterval).count());
     if (!fresh && !remind)
         return;
     sinceAlert_.start();
@@ -305,8 +327,8 @@ QString ChannelsPanel::FiredText(const AlarmRecord& record) {
     if (replay_ && replayStart_) {
         const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(
             record.fired - SessionReplay::SessionTime(std::chrono::microseconds{0}));
-        const auto startMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-            replayStart_->time_since_epoch());
+        const auto startMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(replayStart_->time_since_epoch());
         at = QDateTime::fromMSecsSinceEpoch((startMs + sinceStart).count()).toLocalTime();
     } else {
         const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -318,8 +340,8 @@ QString ChannelsPanel::FiredText(const AlarmRecord& record) {
 
 void ChannelsPanel::ReplayStarted() {
     replay_ = std::make_unique<Watch>(store_.Map());
-    replayStart_ = shown_.Replay() ? std::optional(shown_.Replay()->RecordingStart())
-                                   : std::nullopt;
+    replayStart_ =
+        shown_.Replay() ? std::optional(shown_.Replay()->RecordingStart()) : std::nullopt;
     firesHeard_ = 0;
     alarmList_.Reset(replay_->alarms);
     ShowNow();

@@ -111,7 +111,7 @@ TEST(ChannelMapStore, ASaveThatFailsIsSaidAndTheEditStaysInForce) {
 struct BatteryRow {
     const char* name;
     const char* file;
-    double expectedScale; // after the factor went from 0.01 to 0.02
+    double expectedScale;              // after the factor went from 0.01 to 0.02
     std::optional<double> expectedLow; // after the threshold went from 10.5 to 11
 };
 

@@ -65,7 +65,8 @@ TEST_F(ChannelTableTest, ChannelsAreInsertedAsTheyAreDiscoveredInTheMapsOrder) {
 TEST_F(ChannelTableTest, ARowPastTheStaleTimeIsGreyed) {
     activity.Seen(RecordLink::Udp, 'T', 1, 0, kStart);
     model.Refresh(activity.Figures(kStart + 1s), 1s);
-    EXPECT_FALSE(model.data(model.index(0, ChannelTableModel::Value), Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(
+        model.data(model.index(0, ChannelTableModel::Value), Qt::ForegroundRole).isValid());
     model.Refresh(activity.Figures(kStart + 1100ms), 1s);
     EXPECT_TRUE(model.data(model.index(0, ChannelTableModel::Value), Qt::ForegroundRole).isValid());
 }
@@ -83,11 +84,13 @@ TEST_F(ChannelTableTest, EditsAreCheckedAndAskedForNotApplied) {
     model.Refresh(activity.Figures(kStart), 1s);
     QSignalSpy asked(&model, &ChannelTableModel::EditRequested);
     const EditRow rows[] = {
-        {"name", ChannelTableModel::Name, QStringLiteral(" Motor temperature "), Qt::EditRole, true},
+        {"name", ChannelTableModel::Name, QStringLiteral(" Motor temperature "), Qt::EditRole,
+         true},
         {"unit", ChannelTableModel::Unit, QStringLiteral("°C"), Qt::EditRole, true},
         {"scale", ChannelTableModel::Scale, QStringLiteral("0.1"), Qt::EditRole, true},
         {"scale not a number", ChannelTableModel::Scale, QStringLiteral("x"), Qt::EditRole, false},
-        {"scale not finite", ChannelTableModel::Scale, QStringLiteral("1e999"), Qt::EditRole, false},
+        {"scale not finite", ChannelTableModel::Scale, QStringLiteral("1e999"), Qt::EditRole,
+         false},
         {"offset", ChannelTableModel::Offset, QStringLiteral("-40"), Qt::EditRole, true},
         {"decimals", ChannelTableModel::Decimals, QStringLiteral("1"), Qt::EditRole, true},
         {"decimals out of range", ChannelTableModel::Decimals, QStringLiteral("16"), Qt::EditRole,

@@ -103,8 +103,7 @@ TEST_F(ChannelsWindowTest, ACrossingRaisesOneAlarmThatStaysUntilAcknowledged) {
     EXPECT_EQ(AlarmField(), QString());
     now += 100ms;
     Deliver("T00000055"); // 85
-    EXPECT_EQ(AlarmField(),
-              QStringLiteral("1 alarm(s): Temperature high on UDP: 85, limit 80"));
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): Temperature high on UDP: 85, limit 80"));
     EXPECT_EQ(beeps, 1);
 
     // Back inside, and across again: the same record, not a second one.

@@ -39,9 +39,9 @@ constexpr Spot kGoButton{594, 178};
 constexpr Spot kSpanList{39, 276};
 constexpr Spot kConfigTab{90, 141};
 constexpr Spot kAboutButton{674, 210};
-constexpr Spot kChannelsTab{186, 141};
+constexpr Spot kChannelsTab{208, 141};
 // The first row's name cell of the "Channels" page's table.
-constexpr Spot kFirstChannelName{80, 188};
+constexpr Spot kFirstChannelName{70, 182};
 
 // The sanitizer build's options, but for strict string checks: on X, libxkbcommon hands
 // strndup() a keymap string that is not terminated, which strndup() allows.
@@ -235,8 +235,9 @@ TEST_F(OperatorDesktopTest, SigtermWithADialogOpenQuitsAndStops) {
         << "the console ran on with its dialog open";
 }
 
-// On the "Channels" page, with a channel's name being edited in the table, Escape out of habit
-// stops the robot (repeated); the page is no place where Escape only closes an editor.
+// On the "Channels" page a name typed into the table is saved at once; and with a name being
+// edited, Escape out of habit stops the robot (repeated): the page is no place where Escape only
+// closes an editor.
 class ChannelsPageDesktopTest : public OperatorDesktopTest {
 protected:
     void SetUp() override {
@@ -258,17 +259,30 @@ protected:
 };
 
 TEST_F(ChannelsPageDesktopTest, EscapeWhileEditingAChannelStops) {
+    Click(kGoButton); // on the "Data" page
+    EXPECT_EQ(Next(), kGo);
     SendTelemetry("T000000FA\r\nI00000078\r\n");
     Click(kChannelsTab);
     SendTelemetry("T000000FB\r\nI00000079\r\n");
     ProcessEventsFor(500ms); // the table shows its rows at the next display tick
-    Click(kGoButton);
-    EXPECT_EQ(Next(), kGo);
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
-             QString::number(kFirstChannelName.x), QString::number(kFirstChannelName.y),
-             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-             QStringLiteral("1")});
-    ProcessEventsFor(300ms);
+    const auto editFirstName = [this] {
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
+                 QString::number(kFirstChannelName.x), QString::number(kFirstChannelName.y),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("1")});
+        ProcessEventsFor(300ms);
+    };
+    // A name typed into the table is saved to channels.ini beside config.ini at once.
+    editFirstName();
+    Xdotool({QStringLiteral("type"), QStringLiteral("Current")});
+    Keys(QStringLiteral("key"), QStringLiteral("Return"));
+    const QString mapPath = QDir::current().filePath(QStringLiteral("channels.ini"));
+    EXPECT_TRUE(WaitUntil([&] {
+        QFile map(mapPath);
+        return map.open(QIODevice::ReadOnly) && map.readAll().contains("[I]\nname=Current\n");
+    }));
+
+    editFirstName();
     Drain();
     Keys(QStringLiteral("key"), QStringLiteral("Escape"));
     EXPECT_GE(StopsOnly(), 5) << "the stop is repeated";

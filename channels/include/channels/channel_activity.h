@@ -21,8 +21,8 @@ struct ChannelActivityFigures {
     char letter = '\0';
     std::int32_t raw = 0; // the last frame's
     std::int32_t marker = 0;
-    std::uint64_t frames = 0;          // since the first
-    std::uint64_t framesPerSecond = 0; // over the last second, to a tenth (as LinkHealth)
+    std::uint64_t frames = 0;                  // since the first
+    std::uint64_t framesPerSecond = 0;         // over the last second, to a tenth (as LinkHealth)
     std::chrono::steady_clock::duration age{}; // since the last frame; never negative
 };
 
