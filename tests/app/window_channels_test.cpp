@@ -1,8 +1,9 @@
 // The "Channels" page and the alarms in the window, fed with frames over UDP on a clock the test
 // moves: channels appear as they arrive, a crossing raises one alarm that stays until it is
-// acknowledged, the alert sounds and can be muted, edits take effect and are saved, the battery
-// is V's preset alarm, a malformed channels.ini line is said and skipped, and a replay of a
-// recording raises the same alarm at the same time as the live run did.
+// acknowledged, a quiet link raises one, the alert sounds and can be muted, edits take effect
+// and are saved, the battery is V's preset alarm, a malformed channels.ini line is said and
+// skipped, and a replay of a recording raises the same alarm at the same time as the live run
+// did.
 #include "window_fixture.h"
 
 #include "app/channels_panel.h"
@@ -142,6 +143,26 @@ TEST_F(ChannelsWindowTest, TheAlertSoundsAgainUntilAcknowledgedUnlessMuted) {
     Panel().Page().findChild<QPushButton*>(QStringLiteral("BAlarmAcknowledgeAll"))->click();
     EXPECT_EQ(Panel().ShownAlarms().UnacknowledgedCount(), 0u);
     EXPECT_EQ(AlarmField(), QString());
+}
+
+// However late the display tick notices, the alarm is timed when the last frame became older
+// than the stale time, so a replay times it alike.
+TEST_F(ChannelsWindowTest, AQuietLinkRaisesAStaleAlarmTimedWhenItWentStale) {
+    BuildOnFakeClock();
+    Deliver("M00000001");
+    const TrafficTime last = now;
+    now += 3s;
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): UDP stale"));
+    ASSERT_EQ(Panel().ShownAlarms().List().size(), 1u);
+    const AlarmRecord& stale = Panel().ShownAlarms().List()[0];
+    EXPECT_EQ(stale.limit, AlarmLimit::Stale);
+    EXPECT_EQ(stale.link, RecordLink::Udp);
+    EXPECT_EQ(stale.fired, last + 1s); // the Config page's stale time
+    now += 1s;
+    Deliver("M00000002"); // live again: the alarm clears, and stays until acknowledged
+    Panel().ShowNow();
+    EXPECT_FALSE(Panel().ShownAlarms().List()[0].active);
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): UDP stale"));
 }
 
 TEST_F(ChannelsWindowTest, LowBatteryIsVsPresetAlarmBesideTheWarning) {
