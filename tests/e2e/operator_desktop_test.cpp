@@ -258,7 +258,7 @@ protected:
     quint16 listenPort_ = 0;
 };
 
-TEST_F(ChannelsPageDesktopTest, EscapeWhileEditingAChannelStops) {
+TEST_F(ChannelsPageDesktopTest, ANameTypedIsSavedAndEscapeWhileEditingStops) {
     Click(kGoButton); // on the "Data" page
     EXPECT_EQ(Next(), kGo);
     SendTelemetry("T000000FA\r\nI00000078\r\n");
