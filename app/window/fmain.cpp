@@ -1,6 +1,7 @@
 #include "app/fmain.h"
 
 #include "app/about_box.h"
+#include "app/channels_panel.h"
 #include "app/display_settings_form.h"
 #include "app/error_dialog.h"
 #include "app/health_panel.h"
@@ -104,6 +105,8 @@ void TFMain::BuildPanels() {
                                               [this](FileChoice choice, const QString& proposed) {
                                                   return fileChooser_(choice, proposed);
                                               });
+    channels_ = std::make_unique<ChannelsPanel>(ChannelsPanel::Widgets{*ui.PageControl, bar},
+                                                *replay_, display_);
     connect(ui.BRecord, &QPushButton::toggled, record_.get(),
             [record = record_.get()](bool on) { RunGuarded([&] { record->Toggled(on); }); });
 
@@ -147,6 +150,7 @@ void TFMain::FormClose() {
 // and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
     healthTimer_.stop();
+    channels_.reset();
     record_.reset();
     links_.reset();
     motion_.reset();

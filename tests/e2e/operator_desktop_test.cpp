@@ -39,6 +39,9 @@ constexpr Spot kGoButton{594, 178};
 constexpr Spot kSpanList{39, 276};
 constexpr Spot kConfigTab{90, 141};
 constexpr Spot kAboutButton{674, 210};
+constexpr Spot kChannelsTab{208, 141};
+// The first row's name cell of the "Channels" page's table.
+constexpr Spot kFirstChannelName{70, 182};
 
 // The sanitizer build's options, but for strict string checks: on X, libxkbcommon hands
 // strndup() a keymap string that is not terminated, which strndup() allows.
@@ -230,6 +233,60 @@ TEST_F(OperatorDesktopTest, SigtermWithADialogOpenQuitsAndStops) {
     EXPECT_GE(StopsOnly(), 5);
     EXPECT_TRUE(WaitUntil([this] { return !console_.Running(); }, kStopLimit))
         << "the console ran on with its dialog open";
+}
+
+// On the "Channels" page a name typed into the table is saved at once; and with a name being
+// edited, Escape out of habit stops the robot (repeated): the page is no place where Escape only
+// closes an editor.
+class ChannelsPageDesktopTest : public OperatorDesktopTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ToolsPresent());
+        ASSERT_TRUE(robot_.bind(QHostAddress::LocalHost, 0));
+        StartDisplay();
+        QUdpSocket reservation; // the console's listen port, where the test sends telemetry
+        ASSERT_TRUE(reservation.bind(QHostAddress::LocalHost, 0));
+        listenPort_ = reservation.localPort();
+        reservation.close();
+        StartConsole(robot_.localPort(), listenPort_);
+    }
+
+    void SendTelemetry(const QByteArray& frames) {
+        robot_.writeDatagram(frames, QHostAddress::LocalHost, listenPort_);
+    }
+
+    quint16 listenPort_ = 0;
+};
+
+TEST_F(ChannelsPageDesktopTest, ANameTypedIsSavedAndEscapeWhileEditingStops) {
+    Click(kGoButton); // on the "Data" page
+    EXPECT_EQ(Next(), kGo);
+    SendTelemetry("T000000FA\r\nI00000078\r\n");
+    Click(kChannelsTab);
+    SendTelemetry("T000000FB\r\nI00000079\r\n");
+    ProcessEventsFor(500ms); // the table shows its rows at the next display tick
+    const auto editFirstName = [this] {
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
+                 QString::number(kFirstChannelName.x), QString::number(kFirstChannelName.y),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("1")});
+        ProcessEventsFor(300ms);
+    };
+    // A name typed into the table is saved to channels.ini beside config.ini at once.
+    editFirstName();
+    Xdotool({QStringLiteral("type"), QStringLiteral("Current")});
+    Keys(QStringLiteral("key"), QStringLiteral("Return"));
+    const QString mapPath = QDir::current().filePath(QStringLiteral("channels.ini"));
+    EXPECT_TRUE(WaitUntil([&] {
+        QFile map(mapPath);
+        return map.open(QIODevice::ReadOnly) && map.readAll().contains("[I]\nname=Current\n");
+    }));
+
+    editFirstName();
+    Drain();
+    Keys(QStringLiteral("key"), QStringLiteral("Escape"));
+    EXPECT_GE(StopsOnly(), 5) << "the stop is repeated";
+    EXPECT_TRUE(console_.Running());
 }
 
 // The last line of defence: a robot that stops by itself when set-points cease. The console is

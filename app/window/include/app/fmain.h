@@ -22,6 +22,7 @@ class TFMain;
 
 namespace torvane {
 
+class ChannelsPanel;
 class DisplaySettingsForm;
 class GamepadLink;
 class HealthPanel;
@@ -108,6 +109,8 @@ public:
     // cannot be replayed is shown in the standard dialog.
     bool StartReplay(const QString& path, ReplayPace pace = {});
     void EndReplay();
+    // The "Channels" page, the channel map and the alarms.
+    ChannelsPanel& Channels() { return *channels_; }
 
     // Recording and replay ("Debug" page). The chooser stands in for the file dialogs.
     void SetFileChooser(FileChooser chooser);
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<MotionPanel> motion_;
     std::unique_ptr<LinksPanel> links_;
     std::unique_ptr<RecordControl> record_;
+    std::unique_ptr<ChannelsPanel> channels_;
     QTimer healthTimer_;
 
     bool shown_ = false;

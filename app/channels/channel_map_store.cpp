@@ -1,0 +1,98 @@
+#include "app/channel_map_store.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace torvane {
+
+ChannelMapStore::ChannelMapStore(QString path, QObject* parent)
+    : QObject(parent), path_(std::move(path)), defaults_(ChannelMap::Defaults()), map_(defaults_) {}
+
+ChannelMapStore::LoadResult ChannelMapStore::Load(double batteryFactor, double batteryThreshold) {
+    defaults_ = ChannelMap::Defaults(batteryFactor, batteryThreshold);
+    LoadResult result;
+    ChannelMap map = defaults_;
+    QFile file(path_);
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray text = file.readAll();
+            ChannelMapReading reading = ReadChannelMap(
+                std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                defaults_);
+            map = std::move(reading.map);
+            result.problems = std::move(reading.problems);
+        } else {
+            result.error =
+                QCoreApplication::translate("ChannelMapStore", "Could not read %1 (%2); using the "
+                                                               "defaults.")
+                    .arg(QFileInfo(path_).fileName(), file.errorString());
+        }
+    }
+    if (map != map_) {
+        map_ = std::move(map);
+        emit Changed(map_);
+    }
+    return result;
+}
+
+void ChannelMapStore::SetBatterySettings(double batteryFactor, double batteryThreshold) {
+    // What the operator set differs from the old defaults; it is kept over the new ones.
+    const std::string own = WriteChannelMap(map_, defaults_);
+    defaults_ = ChannelMap::Defaults(batteryFactor, batteryThreshold);
+    ChannelMap map = ReadChannelMap(own, defaults_).map;
+    if (map == map_)
+        return;
+    map_ = std::move(map);
+    emit Changed(map_);
+}
+
+std::optional<QString> ChannelMapStore::SetChannel(char letter, const ChannelSettings& settings) {
+    ChannelMap map = map_;
+    if (ChannelSettings* channel = map.Find(letter))
+        *channel = settings;
+    return Set(map);
+}
+
+std::optional<QString> ChannelMapStore::Set(const ChannelMap& map) {
+    if (map == map_)
+        return std::nullopt;
+    map_ = map;
+    emit Changed(map_);
+    return Save();
+}
+
+std::optional<QString> ChannelMapStore::Save() const {
+    const std::string text = WriteChannelMap(map_, defaults_);
+    QSaveFile file(path_);
+    // In a folder without write access an existing file is rewritten in place, as config.ini.
+    file.setDirectWriteFallback(true);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) ==
+            static_cast<qint64>(text.size()) &&
+        file.commit())
+        return std::nullopt;
+    return QCoreApplication::translate("ChannelMapStore", "Unable to write file \"%1\": %2")
+        .arg(QFileInfo(path_).fileName(), file.errorString());
+}
+
+QString ChannelMapProblemsText(const QString& fileName,
+                               const std::vector<ChannelMapProblem>& problems) {
+    if (problems.empty())
+        return {};
+    const ChannelMapProblem& first = problems.front();
+    QString text = QCoreApplication::translate("ChannelMapStore", "%1 line %2: %3; the line is "
+                                                                  "skipped.")
+                       .arg(fileName)
+                       .arg(first.line)
+                       .arg(QString::fromStdString(first.message));
+    if (problems.size() > 1)
+        text += QCoreApplication::translate("ChannelMapStore", " %n more line(s) skipped.", nullptr,
+                                            static_cast<int>(problems.size() - 1));
+    return text;
+}
+
+} // namespace torvane

@@ -1,0 +1,370 @@
+#include "app/channels_panel.h"
+
+#include "app/error_dialog.h"
+#include "app/replay_panel.h"
+#include "app/status_alert.h"
+#include "channels/channel_texts.h"
+#include "session/session_replay.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <numeric>
+#include <utility>
+
+namespace torvane {
+namespace {
+
+const QColor kAlarmColour(0xC0, 0x00, 0x00);
+constexpr int kAlarmFieldWidth = 320; // the link fields keep their room beside it
+constexpr auto kTimeFormat = "HH:mm:ss.zzz";
+
+RecordLink RecordLinkOf(Link link) {
+    return link == Link::Serial ? RecordLink::Serial : RecordLink::Udp;
+}
+
+// Fired alarms, counting each firing again of a record as one more.
+std::uint64_t FiresOf(const Alarms& alarms) {
+    const AlarmRecord* newest = alarms.Newest();
+    const auto& list = alarms.List();
+    return (newest ? newest->id : 0) +
+           std::accumulate(list.begin(), list.end(), std::uint64_t{0},
+                           [](std::uint64_t sum, const AlarmRecord& r) { return sum + r.repeats; });
+}
+
+const AlarmRecord* NewestUnacknowledged(const Alarms& alarms) {
+    const auto& list = alarms.List();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (!it->acknowledged)
+            return &*it;
+    return nullptr;
+}
+
+QTableView* MakeTable(QWidget& parent, QAbstractItemModel& model, const char* name) {
+    auto* view = new QTableView(&parent);
+    view->setObjectName(QLatin1String(name));
+    view->setModel(&model);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setWordWrap(false);
+    // Columns fit what they show when rows come (rarely: a channel or alarm is new), and the
+    // operator may widen them; never per refresh, so they do not jump as values change.
+    const auto fit = [view] {
+        view->resizeColumnsToContents();
+        QHeaderView& header = *view->horizontalHeader();
+        if (header.stretchLastSection()) { // a last column sized to its text stretches no more
+            header.setStretchLastSection(false);
+            header.setStretchLastSection(true);
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, view, fit);
+    QObject::connect(&model, &QAbstractItemModel::modelReset, view, fit);
+    return view;
+}
+
+QPushButton* MakeButton(QWidget& parent, const QString& text, const char* name) {
+    auto* button = new QPushButton(text, &parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplaySettings& display,
+                             const QString& mapPath)
+    : QObject(&widgets.pages), shown_(shown), display_(display), statusBar_(widgets.statusBar),
+      store_(mapPath), alarmList_([this](const AlarmRecord& r) { return FiredText(r); }),
+      beeper_([] { QApplication::beep(); }) {
+    const ChannelMapStore::LoadResult loaded =
+        store_.Load(display.Values().voltsPerCount, display.Values().batteryThreshold);
+    live_ = std::make_unique<Watch>(store_.Map());
+    table_.SetChannelMap(store_.Map());
+    alarmList_.Reset(live_->alarms);
+    BuildPage(widgets.pages);
+
+    // A file the operator got wrong is said once; the console goes on with what it understood.
+    QString problems = loaded.error.value_or(
+        ChannelMapProblemsText(QFileInfo(store_.Path()).fileName(), loaded.problems));
+    problems_->setText(problems);
+    problems_->setVisible(!problems.isEmpty());
+    if (!problems.isEmpty())
+        statusBar_.showMessage(problems);
+
+    alarmField_ = new QLabel(&statusBar_);
+    alarmField_->setObjectName(QStringLiteral("AlarmStatus"));
+    alarmField_->setMaximumWidth(kAlarmFieldWidth);
+    QPalette palette = alarmField_->palette();
+    palette.setColor(QPalette::WindowText, kAlarmColour);
+    alarmField_->setPalette(palette);
+    statusBar_.addPermanentWidget(alarmField_);
+    alarmField_->hide();
+
+    connect(&store_, &ChannelMapStore::Changed, this,
+            [this](const ChannelMap& map) { RunGuarded([&] { MapChanged(map); }); });
+    connect(&display_, &DisplaySettings::Changed, this, [this](const DisplayValues& values) {
+        RunGuarded(
+            [&] { store_.SetBatterySettings(values.voltsPerCount, values.batteryThreshold); });
+    });
+    connect(&table_, &ChannelTableModel::EditRequested, this,
+            [this](char letter, const ChannelSettings& settings) {
+                RunGuarded([&] { EditChannel(letter, settings); });
+            });
+    connect(&shown_, &ReplayPanel::FrameShown, this,
+            [this](const DecodedFrame& frame) { RunGuarded([&] { Feed(Shown(), frame); }); });
+    // The live frames that came during a replay are the live alarms' again.
+    connect(&shown_, &ReplayPanel::LiveStateShown, this,
+            [this](const DecodedFrame& frame) { RunGuarded([&] { Feed(*live_, frame); }); });
+    connect(&shown_, &ReplayPanel::Started, this,
+            [this] { RunGuarded([this] { ReplayStarted(); }); });
+    connect(&shown_, &ReplayPanel::Ended, this, [this] { RunGuarded([this] { ReplayEnded(); }); });
+
+    timer_.setInterval(kDisplayInterval);
+    timer_.callOnTimeout(this, [this] { RunGuarded([this] { ShowNow(); }); });
+    timer_.start();
+}
+
+ChannelsPanel::~ChannelsPanel() {
+    disconnect(&shown_, nullptr, this, nullptr);
+}
+
+void ChannelsPanel::BuildPage(QTabWidget& pages) {
+    page_ = new QWidget();
+    page_->setObjectName(QStringLiteral("TabChannels"));
+    auto* layout = new QVBoxLayout(page_);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    problems_ = new QLabel(page_);
+    problems_->setObjectName(QStringLiteral("ChannelMapProblems"));
+    problems_->setWordWrap(true);
+    QPalette palette = problems_->palette();
+    palette.setColor(QPalette::WindowText, kAlarmColour);
+    problems_->setPalette(palette);
+    layout->addWidget(problems_);
+
+    auto* splitter = new QSplitter(Qt::Vertical, page_);
+    layout->addWidget(splitter, 1);
+    tableView_ = MakeTable(*splitter, table_, "ChannelTable");
+    tableView_->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    tableView_->setToolTip(tr("Name, unit, scale, offset, decimals, plot and the alarm limits "
+                              "are saved to %1 as they are edited.")
+                               .arg(QFileInfo(store_.Path()).fileName()));
+    splitter->addWidget(tableView_);
+    // Room for a name of a few words, however short the names shown so far.
+    const auto roomForNames = [this] {
+        const int room =
+            tableView_->fontMetrics().horizontalAdvance(QStringLiteral("Motor temperature  "));
+        if (tableView_->columnWidth(ChannelTableModel::Name) < room)
+            tableView_->setColumnWidth(ChannelTableModel::Name, room);
+    };
+    connect(&table_, &QAbstractItemModel::rowsInserted, tableView_, roomForNames);
+    connect(&table_, &QAbstractItemModel::modelReset, tableView_, roomForNames);
+
+    auto* alarms = new QWidget(splitter);
+    auto* alarmsLayout = new QVBoxLayout(alarms);
+    alarmsLayout->setContentsMargins(0, 0, 0, 0);
+    alarmsLayout->setSpacing(2);
+    auto* bar = new QHBoxLayout();
+    bar->addWidget(new QLabel(tr("Alarms"), alarms));
+    bar->addStretch(1);
+    acknowledge_ = MakeButton(*alarms, tr("Acknowledge"), "BAlarmAcknowledge");
+    acknowledgeAll_ = MakeButton(*alarms, tr("Acknowledge All"), "BAlarmAcknowledgeAll");
+    mute_ = MakeButton(*alarms, tr("Mute %1 min").arg(kMuteTime.count()), "BAlarmMute");
+    mute_->setCheckable(true);
+    for (QPushButton* button : {acknowledge_, acknowledgeAll_, mute_})
+        bar->addWidget(button);
+    alarmsLayout->addLayout(bar);
+    alarmView_ = MakeTable(*alarms, alarmList_, "AlarmTable");
+    alarmView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    alarmView_->horizontalHeader()->setStretchLastSection(true);
+    alarmsLayout->addWidget(alarmView_, 1);
+    splitter->addWidget(alarms);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    connect(acknowledge_, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { AcknowledgeSelected(); }); });
+    connect(acknowledgeAll_, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { AcknowledgeAll(); }); });
+    connect(mute_, &QPushButton::toggled, this, [this](bool on) { Mute(on); });
+    // The figures show at once when the page is opened, not a tick later.
+    connect(&pages, &QTabWidget::currentChanged, this, [this, &pages] {
+        if (pages.currentWidget() == page_)
+            RunGuarded([this] { ShowNow(); });
+    });
+    pages.addTab(page_, tr("Channels"));
+}
+
+const Alarms& ChannelsPanel::ShownAlarms() const {
+    return Shown().alarms;
+}
+
+std::chrono::steady_clock::duration ChannelsPanel::StaleAfter() const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        display_.Values().staleAfter);
+}
+
+// Per frame: a few look-ups and comparisons, nothing drawn.
+void ChannelsPanel::Feed(Watch& watch, const DecodedFrame& frame) {
+    const RecordLink link = RecordLinkOf(frame.link);
+    watch.activity.Seen(link, frame.channel, frame.value, frame.marker, frame.time);
+    if (const ChannelSettings* channel = watch.alarms.Map().Find(frame.channel))
+        watch.alarms.Frame(link, frame.channel, channel->Shown(frame.value), frame.time);
+}
+
+// A link's state as its health says at this tick. A stale link went stale when its last frame
+// became older than the stale time, which is when the alarm is timed, however late the tick.
+void ChannelsPanel::WatchLinks(Watch& watch) {
+    const ConsoleSession& session = shown_.ShownSession();
+    const TrafficTime now = session.Now();
+    for (const Link link : {Link::Serial, Link::Udp}) {
+        const LinkHealthFigures figures = session.Health(link, now).figures;
+        TrafficTime since = now;
+        if (figures.state == LinkState::Stale && figures.lastFrameAge)
+            since = std::min(now, now - *figures.lastFrameAge + StaleAfter());
+        watch.alarms.LinkStateChanged(RecordLinkOf(link), figures.state, since);
+    }
+    watch.alarms.AdvanceTo(now);
+}
+
+void ChannelsPanel::ShowNow() {
+    Watch& watch = Shown();
+    WatchLinks(watch);
+    if (page_->isVisible())
+        table_.Refresh(watch.activity.Figures(shown_.ShownSession().Now()), StaleAfter());
+    alarmList_.Refresh(watch.alarms);
+    ShowAlarmField();
+    SoundAlert();
+    if (mute_->isChecked() && mutedUntil_.hasExpired())
+        mute_->setChecked(false);
+}
+
+void ChannelsPanel::ShowAlarmField() {
+    const Alarms& alarms = Shown().alarms;
+    const AlarmRecord* newest = NewestUnacknowledged(alarms);
+    if (!newest) {
+        alarmField_->hide();
+        return;
+    }
+    const int count = static_cast<int>(alarms.UnacknowledgedCount());
+    const QString text = tr("%n alarm(s): %1", nullptr, count)
+                             .arg(QString::fromStdString(AlarmText(*newest, alarms.Map())));
+    alarmField_->setToolTip(text + QLatin1Char('\n') + tr("Acknowledge on the \"Channels\" page."));
+    alarmField_->setText(
+        alarmField_->fontMetrics().elidedText(text, Qt::ElideRight, kAlarmFieldWidth));
+    alarmField_->show();
+}
+
+// Each alarm fired sounds once, and an unacknowledged one again every few seconds, unless muted.
+void ChannelsPanel::SoundAlert() {
+    const Alarms& alarms = Shown().alarms;
+    const std::uint64_t fires = FiresOf(alarms);
+    const bool fresh = fires > firesHeard_;
+    firesHeard_ = std::max(firesHeard_, fires);
+    const bool remind =
+        alarms.UnacknowledgedCount() != 0 && sinceAlert_.isValid() &&
+        sinceAlert_.hasExpired(std::chrono::milliseconds(kReminderInterval).count());
+    if (!fresh && !remind)
+        return;
+    sinceAlert_.start();
+    if (!mute_->isChecked() && beeper_)
+        beeper_();
+}
+
+void ChannelsPanel::AcknowledgeSelected() {
+    Alarms& alarms = Shown().alarms;
+    for (const QModelIndex& row : alarmView_->selectionModel()->selectedRows())
+        alarms.Acknowledge(alarmList_.IdAt(row.row()));
+    ShowNow();
+}
+
+void ChannelsPanel::AcknowledgeAll() {
+    Shown().alarms.AcknowledgeAll();
+    ShowNow();
+}
+
+void ChannelsPanel::Mute(bool on) {
+    if (mute_->isChecked() != on) {
+        mute_->setChecked(on); // comes back here through toggled
+        return;
+    }
+    if (on) {
+        mutedUntil_.setRemainingTime(kMuteTime);
+        mute_->setText(tr("Muted until %1")
+                           .arg(QDateTime::currentDateTime()
+                                    .addSecs(std::chrono::seconds(kMuteTime).count())
+                                    .toString(QStringLiteral("HH:mm"))));
+    } else {
+        mute_->setText(tr("Mute %1 min").arg(kMuteTime.count()));
+    }
+}
+
+void ChannelsPanel::SetBeeper(std::function<void()> beeper) {
+    beeper_ = std::move(beeper);
+}
+
+// The clock time an alarm fired: a replay's from its recording's start, a live one's from the
+// session clock's distance to now.
+QString ChannelsPanel::FiredText(const AlarmRecord& record) {
+    QDateTime at;
+    if (replay_ && replayStart_) {
+        const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(
+            record.fired - SessionReplay::SessionTime(std::chrono::microseconds{0}));
+        const auto startMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(replayStart_->time_since_epoch());
+        at = QDateTime::fromMSecsSinceEpoch((startMs + sinceStart).count()).toLocalTime();
+    } else {
+        const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
+            shown_.ShownSession().Now() - record.fired);
+        at = QDateTime::currentDateTime().addMSecs(-ago.count());
+    }
+    return at.toString(QLatin1String(kTimeFormat));
+}
+
+void ChannelsPanel::ReplayStarted() {
+    replay_ = std::make_unique<Watch>(store_.Map());
+    replayStart_ =
+        shown_.Replay() ? std::optional(shown_.Replay()->RecordingStart()) : std::nullopt;
+    firesHeard_ = 0;
+    alarmList_.Reset(replay_->alarms);
+    ShowNow();
+}
+
+void ChannelsPanel::ReplayEnded() {
+    replay_.reset();
+    replayStart_.reset();
+    firesHeard_ = FiresOf(live_->alarms);
+    alarmList_.Reset(live_->alarms);
+    ShowNow();
+}
+
+void ChannelsPanel::MapChanged(const ChannelMap& map) {
+    live_->alarms.SetChannelMap(map);
+    if (replay_)
+        replay_->alarms.SetChannelMap(map);
+    table_.SetChannelMap(map);
+}
+
+void ChannelsPanel::EditChannel(char letter, const ChannelSettings& settings) {
+    if (const std::optional<QString> error = store_.SetChannel(letter, settings))
+        ShowStatusAlert(statusBar_, *error);
+}
+
+} // namespace torvane

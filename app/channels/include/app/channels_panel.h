@@ -1,0 +1,129 @@
+// The "Channels" page and the alarms: every channel seen on either link with its figures and
+// settings (editable, saved at once to channels.ini), the alarm list with Acknowledge,
+// Acknowledge All and Mute, and the alarm field of the status bar with its audible alert.
+// Fed with the traffic being shown (ReplayPanel), each frame with its own time, so a replay
+// raises the alarms its recording raised live, at the same times; a replay has alarms of its
+// own, and the live ones are shown again when it ends. Figures and alarms are drawn at display
+// rate, never per frame.
+#pragma once
+
+#include "app/alarm_list_model.h"
+#include "app/channel_map_store.h"
+#include "app/channel_table_model.h"
+#include "app/display_settings.h"
+#include "channels/alarms.h"
+#include "channels/channel_activity.h"
+#include "channels/recording_format.h"
+#include "session/traffic.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QWidget;
+
+namespace torvane {
+
+class ReplayPanel;
+
+class ChannelsPanel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDisplayInterval{200};
+    // How long "Mute" silences the alert.
+    static constexpr std::chrono::minutes kMuteTime{5};
+    // While an alarm is unacknowledged the alert sounds again this often.
+    static constexpr std::chrono::seconds kReminderInterval{10};
+
+    struct Widgets {
+        QTabWidget& pages;     // the page is added as "Channels"
+        QStatusBar& statusBar; // the alarm field is added to it
+    };
+    // `shown` and `display` (not owned) must outlive this. The map is read from `mapPath`.
+    ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplaySettings& display,
+                  const QString& mapPath = QString::fromLatin1(kChannelMapFile));
+    ~ChannelsPanel() override;
+
+    // The map every unit shows channels by; listen to its Changed (the plot, the exports).
+    ChannelMapStore& Store() { return store_; }
+
+    // The alarms of the traffic shown: the live ones, or a replay's while one runs.
+    const Alarms& ShownAlarms() const;
+    void AcknowledgeSelected();
+    void AcknowledgeAll();
+    // Silences the audible alert for kMuteTime; false: sounds again.
+    void Mute(bool on);
+    // What sounds the alert; QApplication::beep unless set (tests count the calls).
+    void SetBeeper(std::function<void()> beeper);
+
+    // Shows the figures and alarms of now; runs on the display timer, tests call it too.
+    void ShowNow();
+
+    QWidget& Page() { return *page_; }
+    ChannelTableModel& Table() { return table_; }
+    QTableView& TableView() { return *tableView_; }
+    AlarmListModel& AlarmList() { return alarmList_; }
+    QTableView& AlarmView() { return *alarmView_; }
+    QLabel& AlarmField() { return *alarmField_; }
+    QPushButton& MuteButton() { return *mute_; }
+
+private:
+    // What is watched of one source of traffic, live or a replay.
+    struct Watch {
+        explicit Watch(const ChannelMap& map) : alarms(map) {}
+        ChannelActivity activity;
+        Alarms alarms;
+    };
+
+    Watch& Shown() { return replay_ ? *replay_ : *live_; }
+    const Watch& Shown() const { return replay_ ? *replay_ : *live_; }
+    void BuildPage(QTabWidget& pages);
+    void Feed(Watch& watch, const DecodedFrame& frame);
+    void WatchLinks(Watch& watch);
+    void ShowAlarmField();
+    void SoundAlert();
+    void ReplayStarted();
+    void ReplayEnded();
+    void MapChanged(const ChannelMap& map);
+    void EditChannel(char letter, const ChannelSettings& settings);
+    QString FiredText(const AlarmRecord& record);
+    std::chrono::steady_clock::duration StaleAfter() const;
+
+    ReplayPanel& shown_;
+    const DisplaySettings& display_;
+    QStatusBar& statusBar_;
+    ChannelMapStore store_;
+    std::unique_ptr<Watch> live_;
+    std::unique_ptr<Watch> replay_;
+    std::optional<RecordingWallTime> replayStart_;
+    ChannelTableModel table_;
+    AlarmListModel alarmList_;
+    QWidget* page_ = nullptr;
+    QLabel* problems_ = nullptr;
+    QTableView* tableView_ = nullptr;
+    QTableView* alarmView_ = nullptr;
+    QPushButton* acknowledge_ = nullptr;
+    QPushButton* acknowledgeAll_ = nullptr;
+    QPushButton* mute_ = nullptr;
+    QLabel* alarmField_ = nullptr;
+    QTimer timer_;
+
+    std::function<void()> beeper_;
+    std::uint64_t firesHeard_ = 0; // alarms fired so far that the alert sounded for
+    QElapsedTimer sinceAlert_;
+    QDeadlineTimer mutedUntil_;
+};
+
+} // namespace torvane

@@ -1,0 +1,260 @@
+// The "Channels" page and the alarms in the window, fed with frames over UDP on a clock the test
+// moves: channels appear as they arrive, a crossing raises one alarm that stays until it is
+// acknowledged, a quiet link raises one, the alert sounds and can be muted, edits take effect
+// and are saved, the battery is V's preset alarm, a malformed channels.ini line is said and
+// skipped, and a replay of a recording raises the same alarm at the same time as the live run
+// did.
+#include "window_fixture.h"
+
+#include "app/channels_panel.h"
+#include "app/replay_panel.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace torvane::testing {
+namespace {
+
+class ChannelsWindowTest : public WindowTest {
+protected:
+    static void WriteChannelsIni(const QByteArray& text) {
+        QFile file(QStringLiteral("channels.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    void BuildOnFakeClock() {
+        Build();
+        window->Session().SetClock([this] { return now; });
+        Panel().SetBeeper([this] { ++beeps; });
+        Show();
+    }
+
+    ChannelsPanel& Panel() { return window->Channels(); }
+
+    void Deliver(const QByteArray& payload) {
+        const std::uint64_t before = window->Session().Counters(Link::Udp).chunks;
+        SendToConsole(payload);
+        ASSERT_TRUE(WaitForDatagrams(before + 1));
+        QCoreApplication::processEvents();
+    }
+
+    // The channel alarms shown (link alarms left out: the fake clock's jumps make links stale).
+    std::vector<AlarmRecord> ChannelAlarms() {
+        std::vector<AlarmRecord> records;
+        for (const AlarmRecord& record : Panel().ShownAlarms().List())
+            if (record.letter != '\0')
+                records.push_back(record);
+        return records;
+    }
+
+    QString AlarmField() {
+        Panel().ShowNow();
+        return Panel().AlarmField().isVisible() ? Panel().AlarmField().text() : QString();
+    }
+
+    TrafficTime now{std::chrono::hours(1)};
+    int beeps = 0;
+};
+
+TEST_F(ChannelsWindowTest, EveryChannelSeenIsListedAsItArrives) {
+    BuildOnFakeClock();
+    Ui().PageControl->setCurrentWidget(&Panel().Page());
+    Deliver("V00000C6EM000005DC");
+    Panel().ShowNow();
+    EXPECT_EQ(Panel().Table().rowCount(), 2);
+    Deliver("T000000FFg00000001");
+    Panel().ShowNow();
+    ASSERT_EQ(Panel().Table().rowCount(), 4);
+    const auto cell = [&](int row, int column) {
+        return Panel().Table().data(Panel().Table().index(row, column)).toString();
+    };
+    EXPECT_EQ(cell(0, ChannelTableModel::Letter), QStringLiteral("M"));
+    EXPECT_EQ(cell(0, ChannelTableModel::Name), QStringLiteral("Motor 0"));
+    EXPECT_EQ(cell(0, ChannelTableModel::Raw), QStringLiteral("1500"));
+    EXPECT_EQ(cell(1, ChannelTableModel::Letter), QStringLiteral("T"));
+    EXPECT_EQ(cell(1, ChannelTableModel::Raw), QStringLiteral("255"));
+    EXPECT_EQ(cell(2, ChannelTableModel::Letter), QStringLiteral("V"));
+    EXPECT_EQ(cell(3, ChannelTableModel::Letter), QStringLiteral("g"));
+    EXPECT_EQ(cell(3, ChannelTableModel::LinkColumn), QStringLiteral("UDP"));
+
+    // Quiet channels are greyed after the Config page's stale time.
+    now += 1500ms;
+    Deliver("T00000100");
+    Panel().ShowNow();
+    const auto greyed = [&](int row) {
+        return Panel()
+            .Table()
+            .data(Panel().Table().index(row, ChannelTableModel::Value), Qt::ForegroundRole)
+            .isValid();
+    };
+    EXPECT_TRUE(greyed(0));
+    EXPECT_FALSE(greyed(1));
+}
+
+TEST_F(ChannelsWindowTest, ACrossingRaisesOneAlarmThatStaysUntilAcknowledged) {
+    WriteChannelsIni("[T]\nname=Temperature\nhigh=80\nhysteresis=2\n[alarms]\nstale=no\n");
+    BuildOnFakeClock();
+    EXPECT_EQ(AlarmField(), QString());
+    Deliver("T00000050"); // 80: at the limit is inside
+    EXPECT_EQ(AlarmField(), QString());
+    now += 100ms;
+    Deliver("T00000055"); // 85
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): Temperature high on UDP: 85, limit 80"));
+    EXPECT_EQ(beeps, 1);
+
+    // Back inside, and across again: the same record, not a second one.
+    now += 100ms;
+    Deliver("T0000004D"); // 77, past the hysteresis
+    Panel().ShowNow();
+    ASSERT_EQ(ChannelAlarms().size(), 1u);
+    EXPECT_FALSE(ChannelAlarms()[0].active);
+    EXPECT_FALSE(AlarmField().isEmpty()) << "latched until acknowledged";
+    now += 100ms;
+    Deliver("T00000052");
+    Panel().ShowNow();
+    ASSERT_EQ(ChannelAlarms().size(), 1u);
+    EXPECT_EQ(ChannelAlarms()[0].repeats, 1u);
+    EXPECT_EQ(beeps, 2);
+
+    Panel().AlarmView().selectRow(0);
+    Panel().Page().findChild<QPushButton*>(QStringLiteral("BAlarmAcknowledge"))->click();
+    EXPECT_TRUE(ChannelAlarms()[0].acknowledged);
+    EXPECT_EQ(AlarmField(), QString());
+    EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(ChannelsWindowTest, TheAlertSoundsAgainUntilAcknowledgedUnlessMuted) {
+    WriteChannelsIni("[T]\nhigh=80\n[I]\nhigh=10\n[alarms]\nstale=no\n");
+    BuildOnFakeClock();
+    Panel().Mute(true);
+    EXPECT_TRUE(Panel().MuteButton().text().startsWith(QStringLiteral("Muted until")));
+    Deliver("T00000055");
+    EXPECT_FALSE(AlarmField().isEmpty());
+    EXPECT_EQ(beeps, 0);
+    Panel().Mute(false);
+    Deliver("I00000055");
+    Panel().ShowNow();
+    EXPECT_EQ(beeps, 1);
+    Panel().Page().findChild<QPushButton*>(QStringLiteral("BAlarmAcknowledgeAll"))->click();
+    EXPECT_EQ(Panel().ShownAlarms().UnacknowledgedCount(), 0u);
+    EXPECT_EQ(AlarmField(), QString());
+}
+
+// However late the display tick notices, the alarm is timed when the last frame became older
+// than the stale time, so a replay times it alike.
+TEST_F(ChannelsWindowTest, AQuietLinkRaisesAStaleAlarmTimedWhenItWentStale) {
+    BuildOnFakeClock();
+    Deliver("M00000001");
+    const TrafficTime last = now;
+    now += 3s;
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): UDP stale"));
+    ASSERT_EQ(Panel().ShownAlarms().List().size(), 1u);
+    const AlarmRecord& stale = Panel().ShownAlarms().List()[0];
+    EXPECT_EQ(stale.limit, AlarmLimit::Stale);
+    EXPECT_EQ(stale.link, RecordLink::Udp);
+    EXPECT_EQ(stale.fired, last + 1s); // the Config page's stale time
+    now += 1s;
+    Deliver("M00000002"); // live again: the alarm clears, and stays until acknowledged
+    Panel().ShowNow();
+    EXPECT_FALSE(Panel().ShownAlarms().List()[0].active);
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): UDP stale"));
+}
+
+TEST_F(ChannelsWindowTest, LowBatteryIsVsPresetAlarmBesideTheWarning) {
+    BuildOnFakeClock();
+    Ui().EditBatVoltageConv->setText(QStringLiteral("0.01"));
+    Ui().EditBatVoltageTresh->setText(QStringLiteral("10.0"));
+    Ui().BConfigSet->click();
+    Deliver("V00000410"); // 10.40 V
+    Deliver("V000003DE"); // 9.90 V
+    EXPECT_EQ(Ui().StatusBar->currentMessage(),
+              QStringLiteral("Battery low: 9.90 V, below the threshold of 10.00 V."));
+    EXPECT_EQ(AlarmField(),
+              QStringLiteral("1 alarm(s): Battery low on UDP: 9.90 V, limit 10.00 V"));
+}
+
+TEST_F(ChannelsWindowTest, AnEditOnThePageTakesEffectAtOnceAndIsSaved) {
+    BuildOnFakeClock();
+    Ui().PageControl->setCurrentWidget(&Panel().Page());
+    Deliver("T00000064");
+    Panel().ShowNow();
+    ChannelTableModel& table = Panel().Table();
+    ASSERT_EQ(table.rowCount(), 1);
+    ASSERT_TRUE(table.setData(table.index(0, ChannelTableModel::Name), QStringLiteral("Heat")));
+    ASSERT_TRUE(table.setData(table.index(0, ChannelTableModel::Scale), QStringLiteral("0.5")));
+    ASSERT_TRUE(table.setData(table.index(0, ChannelTableModel::Unit), QStringLiteral("°C")));
+    ASSERT_TRUE(table.setData(table.index(0, ChannelTableModel::High), QStringLiteral("40")));
+    EXPECT_EQ(table.data(table.index(0, ChannelTableModel::Value)).toString(),
+              QStringLiteral("50 °C"));
+    EXPECT_EQ(Panel().Store().Map().Find('T')->name, "Heat");
+    QFile saved(QStringLiteral("channels.ini"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("; Torvane channel map: only what differs from the "
+                                          "defaults (see docs/channels.md).\n\n[T]\nname=Heat\n"
+                                          "unit=°C\nscale=0.5\nhigh=40\n"));
+    // The new limit watches the next frame.
+    Deliver("T00000064");
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): Heat high on UDP: 50 °C, limit 40 °C"));
+}
+
+TEST_F(ChannelsWindowTest, AMalformedLineIsSaidOnceAndTheRestIsRead) {
+    WriteChannelsIni("[T]\nname=Temperature\nhigh=warm\n");
+    Build();
+    const QString said = QStringLiteral(
+        "channels.ini line 3: \"high\" expects a number, or nothing for no limit, not \"warm\"; "
+        "the line is skipped.");
+    EXPECT_EQ(Ui().StatusBar->currentMessage(), said);
+    EXPECT_EQ(Panel().Page().findChild<QLabel*>(QStringLiteral("ChannelMapProblems"))->text(),
+              said);
+    EXPECT_EQ(Panel().Store().Map().Find('T')->name, "Temperature");
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(ChannelsWindowTest, AReplayRaisesTheSameAlarmAtTheSameTime) {
+    WriteChannelsIni("[T]\nhigh=80\nmin_duration_ms=500\n[alarms]\nstale=no\nlost=no\n");
+    BuildOnFakeClock();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.trec"));
+    window->SetFileChooser([path](FileChoice, const QString&) { return path; });
+    const TrafficTime start = now;
+    Ui().BRecord->click();
+    ASSERT_TRUE(Ui().BRecord->isChecked());
+    const std::pair<std::chrono::milliseconds, const char*> frames[] = {
+        {200ms, "T00000040"},  {1000ms, "T00000060"}, {1200ms, "T00000061"},
+        {2000ms, "T00000062"}, {3000ms, "T00000030"},
+    };
+    for (const auto& [at, frame] : frames) {
+        now = start + at;
+        Deliver(frame);
+        Panel().ShowNow();
+    }
+    Ui().BRecord->click();
+    const std::vector<AlarmRecord> live = ChannelAlarms();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].fired - start, 1500ms); // beyond since 1 s, for the minimum duration
+
+    ASSERT_TRUE(window->StartReplay(path));
+    ASSERT_TRUE(WaitUntil([&] { return !ChannelAlarms().empty() || !window->Replay(); }));
+    ASSERT_TRUE(window->Replay()) << "the replay ended before its alarm showed";
+    const std::vector<AlarmRecord> replayed = ChannelAlarms();
+    ASSERT_EQ(replayed.size(), 1u);
+    EXPECT_EQ(replayed[0].fired - SessionReplay::SessionTime(std::chrono::microseconds{0}),
+              live[0].fired - start);
+    EXPECT_EQ(replayed[0].value, live[0].value);
+    EXPECT_EQ(replayed[0].limit, live[0].limit);
+    EXPECT_EQ(replayed[0].link, live[0].link);
+    EXPECT_FALSE(AlarmField().isEmpty());
+
+    // The live alarms are shown again when the replay ends.
+    window->EndReplay();
+    ASSERT_EQ(ChannelAlarms().size(), 1u);
+    EXPECT_EQ(ChannelAlarms()[0].fired, live[0].fired);
+}
+
+} // namespace
+} // namespace torvane::testing
