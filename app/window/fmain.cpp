@@ -5,6 +5,7 @@
 #include "app/error_texts.h"
 #include "app/lamp.h"
 #include "app/link_health_fields.h"
+#include "app/mcap_export_control.h"
 #include "app/motion_panel.h"
 #include "app/readout_look.h"
 #include "app/record_control.h"
@@ -12,6 +13,8 @@
 #include "app/replay_panel.h"
 #include "app/serial_name_completion.h"
 #include "app/status_alert.h"
+#include "app/stream_panel.h"
+#include "app/stream_settings_file.h"
 #include "app/telemetry_plot.h"
 #include "app/traffic_log.h"
 #include "app/traffic_log_feed.h"
@@ -162,6 +165,14 @@ void TFMain::FormCreate() {
                                               [this](FileChoice choice, const QString& proposed) {
                                                   return fileChooser_(choice, proposed);
                                               });
+    stream_ =
+        std::make_unique<StreamPanel>(StreamPanel::Widgets{*ui_->CBStream, *ui_->EditStreamHost,
+                                                           *ui_->EditStreamPort, *statusBar()},
+                                      *session_, display_, QString::fromLatin1(kChannelMapFile));
+    mcapExport_ = std::make_unique<McapExportControl>(
+        *ui_->BExportMcap, *statusBar(), [this](FileChoice choice, const QString& proposed) {
+            return fileChooser_(choice, proposed);
+        });
     healthTimer_.setInterval(kHealthInterval);
     healthTimer_.callOnTimeout(this, [this] { RunGuarded([this] { ShowHealth(); }); });
     healthTimer_.start();
@@ -245,6 +256,8 @@ void TFMain::FormClose() {
 // Ends the session: the serial port closes and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
     healthTimer_.stop();
+    mcapExport_.reset();
+    stream_.reset();
     replay_.reset();
     record_.reset();
     motion_.reset();

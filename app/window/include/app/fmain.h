@@ -28,11 +28,13 @@ namespace torvane {
 
 class GamepadLink;
 class LinkHealthFields;
+class McapExportControl;
 class MotionControl;
 class MotionPanel;
 class RecordControl;
 class ReplayBar;
 class ReplayPanel;
+class StreamPanel;
 class TelemetryPlot;
 class TrafficLogFeed;
 
@@ -154,6 +156,8 @@ private:
     std::unique_ptr<MotionPanel> motion_;
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<ReplayPanel> replay_;
+    std::unique_ptr<StreamPanel> stream_;
+    std::unique_ptr<McapExportControl> mcapExport_;
     FileChooser fileChooser_;
     bool logAtLineStart_ = true;    // the traffic log's received text ends with a line break
     std::string thousandSeparator_; // refused in real-number input

@@ -1,0 +1,29 @@
+// The stream's settings in channels.ini (beside config.ini, whose keys stay as they are): read
+// with the channel map they stream, written into the file's [stream] section leaving the rest
+// of the file as it was.
+#pragma once
+
+#include "channels/channel_map.h"
+#include "channels/stream_settings.h"
+
+#include <QString>
+
+namespace torvane {
+
+// channels.ini in the working folder, where config.ini is.
+inline constexpr const char* kChannelMapFile = "channels.ini";
+
+struct StreamSettingsLoad {
+    StreamSettings settings;
+    ChannelMap map;  // read over `defaults`
+    QString problem; // what could not be read or understood, for the status bar; empty if none
+};
+
+// The settings and the map in `path`; a missing file gives the defaults without a problem.
+StreamSettingsLoad LoadStreamSettings(const QString& path, const ChannelMap& defaults);
+
+// Writes `settings` into the [stream] section of the file at `path` (created when missing),
+// atomically; what went wrong, naming the file, or empty.
+QString SaveStreamSettings(const QString& path, const StreamSettings& settings);
+
+} // namespace torvane
