@@ -6,6 +6,10 @@
 // frame ending in CR LF, one log line per datagram. "Raw Debug" off runs twice as well: as it
 // is, and recording the session into a file, to tell what recording costs.
 //
+// "Live stream on" runs the window with the live stream on, as "Stream telemetry" turns it on,
+// sending to a loopback listener read by a thread of its own (PlotJuggler's place); its ratio to
+// "Raw Debug off" is what streaming costs the ingest.
+//
 // "Plot showing" runs the window as it is, the Data page's plot visible and drawn as frames
 // come; every other window variant hides the plot, so it is the reference for what drawing
 // costs.
@@ -20,8 +24,10 @@
 #include "support/bench_window.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
+#include "support/loopback_receiver.h"
 #include "support/loopback_sender.h"
 
+#include "session/telemetry_streamer.h"
 #include "ui_fmain.h"
 
 #include <QApplication>
@@ -104,13 +110,19 @@ private:
 // The console window; when a readout changes, the frames handled so far have been applied.
 class WindowReceiver {
 public:
-    WindowReceiver(bool rawDebug, bool recording, bool plot) {
+    WindowReceiver(bool rawDebug, bool recording, bool plot, bool stream) {
         window_.Controls().CBRawDebug->setChecked(rawDebug);
         window_.Controls().PageControl->setCurrentWidget(window_.Controls().TabData);
         window_.Controls().PlotTelemetry->setVisible(plot);
         if (recording)
             recording_ =
                 std::make_unique<torvane::bench::BenchRecording>(window_.Window().Session());
+        if (stream) {
+            listener_ = std::make_unique<torvane::bench::LoopbackReceiver>();
+            streamer_ = std::make_unique<torvane::TelemetryStreamer>(window_.Window().Session());
+            streamer_->SetTarget(QStringLiteral("127.0.0.1"), listener_->Port());
+            streamer_->Start();
+        }
         const std::uint64_t before = window_.Window().FramesHandled();
         for (QLineEdit* readout :
              {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
@@ -127,11 +139,15 @@ public:
     // Stops the recording, if there is one; the recording file's size.
     std::uint64_t FinishRecording() { return recording_ ? recording_->Finish() : 0; }
     QString RecordingError() const { return recording_ ? recording_->Error() : QString(); }
+    // The stream's datagrams the listener received.
+    std::int64_t Streamed() const { return listener_ ? listener_->Count() : 0; }
 
 private:
     BenchWindow window_;
     Intake intake_;
     std::unique_ptr<torvane::bench::BenchRecording> recording_; // before the window goes
+    std::unique_ptr<torvane::bench::LoopbackReceiver> listener_;
+    std::unique_ptr<torvane::TelemetryStreamer> streamer_; // before the window goes
 };
 
 struct TrialResult {
@@ -200,13 +216,15 @@ struct WindowVariant {
     LineEnd lineEnd;
     bool recording;
     bool plot;
+    bool stream;
 };
-constexpr std::array<WindowVariant, 5> kWindowVariants = {{
-    {"window, Raw Debug off", false, LineEnd::None, false, false},
-    {"window, plot showing", false, LineEnd::None, false, true},
-    {"window, recording", false, LineEnd::None, true, false},
-    {"window, Raw Debug on", true, LineEnd::None, false, false},
-    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false, false},
+constexpr std::array<WindowVariant, 6> kWindowVariants = {{
+    {"window, Raw Debug off", false, LineEnd::None, false, false, false},
+    {"window, live stream on", false, LineEnd::None, false, false, true},
+    {"window, plot showing", false, LineEnd::None, false, true, false},
+    {"window, recording", false, LineEnd::None, true, false, false},
+    {"window, Raw Debug on", true, LineEnd::None, false, false, false},
+    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false, false, false},
 }};
 
 void PrintRow(const char* receiver, double offered, const TrialResult& r, double bareRate) {
@@ -242,6 +260,10 @@ int main(int argc, char* argv[]) {
     // The plot showing against hidden, per offered rate.
     std::array<double, kOfferedRatesPerSecond.size()> plotRatio{};
     double plotLatenessMs = 0;
+    // The live stream on against off, per offered rate.
+    std::array<double, kOfferedRatesPerSecond.size()> streamRatio{};
+    double streamLatenessMs = 0;
+    std::int64_t streamed = 0;
     for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
         const double rate = kOfferedRatesPerSecond[r];
         TrialResult bare;
@@ -252,14 +274,19 @@ int main(int argc, char* argv[]) {
         }
         PrintRow("bare QUdpSocket", rate, bare, bare.appliedPerSecond);
         double offRate = 0;
-        for (const auto& [name, rawDebug, lineEnd, recording, plot] : kWindowVariants) {
-            WindowReceiver receiver(rawDebug, recording, plot);
+        for (const auto& [name, rawDebug, lineEnd, recording, plot, stream] : kWindowVariants) {
+            WindowReceiver receiver(rawDebug, recording, plot, stream);
             const TrialResult result = RunTrial(receiver, rate, lineEnd);
             windowBuffer = result.bufferBytes;
             errors += receiver.Errors();
             PrintRow(name, rate, result, bare.appliedPerSecond);
-            if (!rawDebug && !recording && !plot)
+            if (!rawDebug && !recording && !plot && !stream)
                 offRate = result.appliedPerSecond;
+            if (stream) {
+                streamRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
+                streamLatenessMs = std::max(streamLatenessMs, result.maxLatenessMs);
+                streamed += receiver.Streamed();
+            }
             if (plot) {
                 plotRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
                 plotLatenessMs = std::max(plotLatenessMs, result.maxLatenessMs);
@@ -284,6 +311,15 @@ int main(int argc, char* argv[]) {
         else
             std::printf(" max %.2f", recordingRatio[r]);
     }
+    std::printf("\nlive stream on against off, applied/s:");
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        if (kOfferedRatesPerSecond[r] > 0)
+            std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], streamRatio[r]);
+        else
+            std::printf(" max %.2f", streamRatio[r]);
+    }
+    std::printf("\nlive stream: worst timer lateness %.1f ms; %lld datagrams reached the listener",
+                streamLatenessMs, static_cast<long long>(streamed));
     std::printf("\nplot showing against plot hidden, applied/s:");
     for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
         if (kOfferedRatesPerSecond[r] > 0)

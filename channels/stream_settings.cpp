@@ -54,16 +54,6 @@ std::optional<std::uint16_t> Port(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
-// A host is one word: the file's lines and the resolver take nothing else.
-bool IsHost(std::string_view text) {
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) <= ' ' || c == '[' || c == ']' || c == ';' || c == '#')
-            return false;
-    return true;
-}
-
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -75,6 +65,16 @@ std::string Entries(const StreamSettings& settings) {
 }
 
 } // namespace
+
+bool IsStreamHost(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7F' || c == '[' || c == ']' ||
+            c == ';' || c == '#')
+            return false;
+    return true;
+}
 
 StreamSettingsReading ReadStreamSettings(const ChannelMap& map) {
     StreamSettingsReading reading;
@@ -93,7 +93,7 @@ StreamSettingsReading ReadStreamSettings(const ChannelMap& map) {
                 else
                     expects(key, "yes or no", value);
             } else if (EqualsIgnoringAsciiCase(key, kHostKey)) {
-                if (IsHost(value))
+                if (IsStreamHost(value))
                     settings.host = value;
                 else
                     expects(key, "a host name or address such as 127.0.0.1", value);

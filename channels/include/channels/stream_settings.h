@@ -31,6 +31,9 @@ struct StreamSettings {
     friend bool operator==(const StreamSettings&, const StreamSettings&) = default;
 };
 
+// A host is one word of printable characters, none of the file's own ("[", "]", ";", "#").
+bool IsStreamHost(std::string_view text);
+
 struct StreamSettingsReading {
     StreamSettings settings;
     std::vector<std::string> problems; // entries skipped, and why; empty when all was understood
