@@ -40,9 +40,12 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -240,11 +243,62 @@ void PrintRow(const char* receiver, double offered, const TrialResult& r, double
     std::fflush(stdout);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// "--stream-pairs N": only the live stream, off and on in turn N times at 10,000 and 50,000
+// datagrams/s, each pair's ratio and their median. Pairs taken close together in time see
+// much the same load from the rest of the machine, which a single trial of each does not.
+int RunStreamPairs(int pairs) {
+    std::printf("live stream on against off, %d pairs of trials per rate, %lld ms each\n", pairs,
+                static_cast<long long>(std::chrono::milliseconds(kTrialDuration).count()));
+    std::printf("%9s %6s %12s %12s %10s %10s %12s %12s\n", "offered/s", "pair", "off applied/s",
+                "on applied/s", "off lost", "on lost", "ratio rate", "ratio share");
+    std::size_t errors = 0;
+    for (const double rate : {10'000.0, 50'000.0}) {
+        std::vector<double> rateRatios;
+        std::vector<double> shareRatios;
+        for (int pair = 0; pair < pairs; ++pair) {
+            std::array<TrialResult, 2> results;
+            for (const bool stream : {false, true}) {
+                WindowReceiver receiver(false, false, false, stream);
+                results[stream ? 1 : 0] = RunTrial(receiver, rate);
+                errors += receiver.Errors();
+            }
+            const auto share = [](const TrialResult& r) {
+                return r.sent > 0 ? static_cast<double>(r.applied) / static_cast<double>(r.sent)
+                                  : 0;
+            };
+            const TrialResult& off = results[0];
+            const TrialResult& on = results[1];
+            const double rateRatio =
+                off.appliedPerSecond > 0 ? on.appliedPerSecond / off.appliedPerSecond : 0;
+            const double shareRatio = share(off) > 0 ? share(on) / share(off) : 0;
+            rateRatios.push_back(rateRatio);
+            shareRatios.push_back(shareRatio);
+            std::printf("%9.0f %6d %12.0f %12.0f %10lld %10lld %12.2f %12.2f\n", rate, pair + 1,
+                        off.appliedPerSecond, on.appliedPerSecond,
+                        static_cast<long long>(off.sent - off.applied),
+                        static_cast<long long>(on.sent - on.applied), rateRatio, shareRatio);
+            std::fflush(stdout);
+        }
+        std::printf("%9.0f median: applied/s ratio %.2f, share ratio %.2f\n", rate,
+                    Median(rateRatios), Median(shareRatios));
+    }
+    if (errors > 0)
+        std::printf("the window raised %zu error dialog(s)\n", errors);
+    return errors > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     torvane::harness::UseOffscreenUnlessChosen();
     QApplication application(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--stream-pairs")
+        return RunStreamPairs(std::max(1, std::atoi(argv[2])));
 
     std::printf("UDP ingest, one frame per datagram, %lld ms per trial (at most %lld datagrams)\n",
                 static_cast<long long>(std::chrono::milliseconds(kTrialDuration).count()),
@@ -262,6 +316,9 @@ int main(int argc, char* argv[]) {
     double plotLatenessMs = 0;
     // The live stream on against off, per offered rate.
     std::array<double, kOfferedRatesPerSecond.size()> streamRatio{};
+    // The same by the share of the datagrams sent that were applied: on a loaded machine the
+    // sender's rate differs between trials, and this share does not follow it.
+    std::array<double, kOfferedRatesPerSecond.size()> streamShareRatio{};
     double streamLatenessMs = 0;
     std::int64_t streamed = 0;
     for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
@@ -274,16 +331,23 @@ int main(int argc, char* argv[]) {
         }
         PrintRow("bare QUdpSocket", rate, bare, bare.appliedPerSecond);
         double offRate = 0;
+        double offShare = 0;
         for (const auto& [name, rawDebug, lineEnd, recording, plot, stream] : kWindowVariants) {
             WindowReceiver receiver(rawDebug, recording, plot, stream);
             const TrialResult result = RunTrial(receiver, rate, lineEnd);
             windowBuffer = result.bufferBytes;
             errors += receiver.Errors();
             PrintRow(name, rate, result, bare.appliedPerSecond);
-            if (!rawDebug && !recording && !plot && !stream)
+            const double share = result.sent > 0 ? static_cast<double>(result.applied) /
+                                                       static_cast<double>(result.sent)
+                                                 : 0;
+            if (!rawDebug && !recording && !plot && !stream) {
                 offRate = result.appliedPerSecond;
+                offShare = share;
+            }
             if (stream) {
                 streamRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
+                streamShareRatio[r] = offShare > 0 ? share / offShare : 0;
                 streamLatenessMs = std::max(streamLatenessMs, result.maxLatenessMs);
                 streamed += receiver.Streamed();
             }
@@ -317,6 +381,13 @@ int main(int argc, char* argv[]) {
             std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], streamRatio[r]);
         else
             std::printf(" max %.2f", streamRatio[r]);
+    }
+    std::printf("\nlive stream on against off, share of sent datagrams applied:");
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        if (kOfferedRatesPerSecond[r] > 0)
+            std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], streamShareRatio[r]);
+        else
+            std::printf(" max %.2f", streamShareRatio[r]);
     }
     std::printf("\nlive stream: worst timer lateness %.1f ms; %lld datagrams reached the listener",
                 streamLatenessMs, static_cast<long long>(streamed));
