@@ -3,6 +3,7 @@
 #include "app/error_dialog.h"
 #include "app/status_alert.h"
 #include "app/stream_settings_file.h"
+#include "channels/channel_map_file.h"
 #include "channels/conversions.h"
 #include "channels/stream_settings.h"
 #include "text/utf8.h"
@@ -55,16 +56,19 @@ StreamPanel::StreamPanel(Widgets widgets, ConsoleSession& session, const Display
                          QString settingsFile)
     : widgets_(widgets), display_(display), settingsFile_(std::move(settingsFile)),
       streamer_(session) {
-    const StreamSettingsLoad load = LoadStreamSettings(settingsFile_, ChannelMap::Defaults());
+    StreamSettingsLoad load = LoadStreamSettings(settingsFile_);
     if (!load.problem.isEmpty())
         ShowStatusAlert(widgets_.statusBar, load.problem);
     settings_ = load.settings;
-    SetChannelMap(load.map);
+    fileText_ = std::move(load.text);
+    ReadMapFromFile();
     ShowSettings(settings_);
 
     connect(&streamer_, &TelemetryStreamer::StatusChanged, this, &StreamPanel::ShowStatus);
-    connect(&display_, &DisplaySettings::Changed, this,
-            [this](const DisplayValues&) { SetChannelMap(map_); });
+    connect(&display_, &DisplaySettings::Changed, this, [this](const DisplayValues&) {
+        if (mapFromFile_)
+            ReadMapFromFile();
+    });
     connect(&widgets_.enable, &QCheckBox::toggled, this,
             [this] { RunGuarded([this] { Apply(); }); });
     for (QLineEdit* field : {&widgets_.host, &widgets_.port})
@@ -81,13 +85,20 @@ StreamPanel::~StreamPanel() {
 }
 
 void StreamPanel::SetChannelMap(const ChannelMap& map) {
-    map_ = map;
-    ChannelMap shown = map;
+    mapFromFile_ = false;
+    streamer_.SetChannelMap(map);
+}
+
+void StreamPanel::ReadMapFromFile() {
     const DisplayValues& values = display_.Values();
-    // Until the first "Set" the factor is 0: the map's own V stays.
-    if (values.voltsPerCount != 0.0)
-        ApplyBatterySettings(shown, values.voltsPerCount, values.batteryThreshold);
-    streamer_.SetChannelMap(shown);
+    // Until the first "Set" the factor is 0: the console's default stands for it.
+    const ChannelMap defaults = ChannelMap::Defaults(
+        values.voltsPerCount != 0.0 ? values.voltsPerCount : kDefaultBatteryFactor,
+        values.batteryThreshold);
+    streamer_.SetChannelMap(
+        ReadChannelMap({fileText_.constData(), static_cast<std::size_t>(fileText_.size())},
+                       defaults)
+            .map);
 }
 
 void StreamPanel::ShowSettings(const StreamSettings& settings) {

@@ -9,8 +9,8 @@
 
 namespace torvane {
 
-StreamSettingsLoad LoadStreamSettings(const QString& path, const ChannelMap& defaults) {
-    StreamSettingsLoad load{{}, defaults, {}};
+StreamSettingsLoad LoadStreamSettings(const QString& path) {
+    StreamSettingsLoad load;
     QFile file(path);
     if (!file.exists())
         return load;
@@ -18,10 +18,11 @@ StreamSettingsLoad LoadStreamSettings(const QString& path, const ChannelMap& def
         load.problem = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return load;
     }
-    const QByteArray text = file.readAll();
-    load.map =
-        ReadChannelMap({text.constData(), static_cast<std::size_t>(text.size())}, defaults).map;
-    const StreamSettingsReading reading = ReadStreamSettings(load.map);
+    load.text = file.readAll();
+    const StreamSettingsReading reading = ReadStreamSettings(
+        ReadChannelMap({load.text.constData(), static_cast<std::size_t>(load.text.size())},
+                       ChannelMap::Defaults())
+            .map);
     load.settings = reading.settings;
     if (!reading.problems.empty())
         load.problem =

@@ -77,6 +77,27 @@ TEST_F(StreamWindowTest, TheStreamIsOffUntilTurnedOnThenKeptInChannelsIniAndCarr
     EXPECT_EQ(Ui().EditStreamPort->text(), QString::number(listener.localPort()));
 }
 
+// As on the rest of the window, a V of channels.ini's own wins over the "Config" page's factor.
+TEST_F(StreamWindowTest, TheChannelsAreConvertedAsTheChannelMapSays) {
+    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
+    WriteFile(QStringLiteral("channels.ini"),
+              "[V]\nname=Pack\nscale=0.01\n[stream]\nenabled=yes\nport=" +
+                  QByteArray::number(listener.localPort()) + "\n");
+    BuildAndShow();
+    EXPECT_TRUE(Ui().CBStream->isChecked());
+    SendToConsole("M00000001");
+    ASSERT_TRUE(WaitForDatagrams(1));
+    SendToConsole("V00000C6E");
+    // The first tick may carry the M frame alone.
+    QJsonObject object;
+    ASSERT_TRUE(WaitUntil([&] {
+        while (listener.hasPendingDatagrams() && !object.contains("Pack"))
+            object = QJsonDocument::fromJson(listener.receiveDatagram().data()).object();
+        return object.contains("Pack");
+    }));
+    EXPECT_DOUBLE_EQ(object["Pack"].toDouble(), 31.82);
+}
+
 TEST_F(StreamWindowTest, APortOrHostThatCannotBeUsedIsRefusedAndTheOneInForceStays) {
     BuildAndShow();
     const std::vector<std::pair<QLineEdit*, QString>> rows = {

@@ -9,6 +9,7 @@
 #include "channels/stream_settings.h"
 #include "session/telemetry_streamer.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -37,7 +38,10 @@ public:
                 QString settingsFile);
     ~StreamPanel() override;
 
-    // The channel map whose names and conversions are streamed; V follows the display settings.
+    // Until this is called the channels' names and conversions are channels.ini's, read over the
+    // defaults of the "Config" page's battery settings (so a V of the file's own wins, as in the
+    // rest of the window). Once called, `map` is streamed as it is: the map the window keeps,
+    // V already in step with the "Config" page.
     void SetChannelMap(const ChannelMap& map);
     TelemetryStreamer& Streamer() { return streamer_; }
 
@@ -47,12 +51,14 @@ private:
     void Apply();
     void ShowSettings(const StreamSettings& settings);
     void ShowStatus(const StreamStatus& status);
+    void ReadMapFromFile();
 
     Widgets widgets_;
     const DisplaySettings& display_;
     QString settingsFile_;
     TelemetryStreamer streamer_;
-    ChannelMap map_;
+    QByteArray fileText_;     // channels.ini as read at the start
+    bool mapFromFile_ = true; // until SetChannelMap gives the window's map
     StreamSettings settings_;
 };
 

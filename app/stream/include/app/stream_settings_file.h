@@ -6,6 +6,7 @@
 #include "channels/channel_map.h"
 #include "channels/stream_settings.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace torvane {
@@ -15,12 +16,12 @@ inline constexpr const char* kChannelMapFile = "channels.ini";
 
 struct StreamSettingsLoad {
     StreamSettings settings;
-    ChannelMap map;  // read over `defaults`
+    QByteArray text; // the file's text, to read the channel map from
     QString problem; // what could not be read or understood, for the status bar; empty if none
 };
 
-// The settings and the map in `path`; a missing file gives the defaults without a problem.
-StreamSettingsLoad LoadStreamSettings(const QString& path, const ChannelMap& defaults);
+// The settings in `path`, and its text; a missing file gives the defaults without a problem.
+StreamSettingsLoad LoadStreamSettings(const QString& path);
 
 // Writes `settings` into the [stream] section of the file at `path` (created when missing),
 // atomically; what went wrong, naming the file, or empty.
