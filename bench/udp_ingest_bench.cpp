@@ -6,6 +6,10 @@
 // frame ending in CR LF, one log line per datagram. "Raw Debug" off runs twice as well: as it
 // is, and recording the session into a file, to tell what recording costs.
 //
+// "Live stream on" runs the window with the live stream on, as "Stream telemetry" turns it on,
+// sending to a loopback listener read by a thread of its own (PlotJuggler's place); its ratio to
+// "Raw Debug off" is what streaming costs the ingest.
+//
 // "Plot showing" runs the window as it is, the Data page's plot visible and drawn as frames
 // come; every other window variant hides the plot, so it is the reference for what drawing
 // costs.
@@ -20,8 +24,10 @@
 #include "support/bench_window.h"
 #include "support/frame_text.h"
 #include "support/lateness_probe.h"
+#include "support/loopback_receiver.h"
 #include "support/loopback_sender.h"
 
+#include "session/telemetry_streamer.h"
 #include "ui_fmain.h"
 
 #include <QApplication>
@@ -34,9 +40,12 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -104,13 +113,19 @@ private:
 // The console window; when a readout changes, the frames handled so far have been applied.
 class WindowReceiver {
 public:
-    WindowReceiver(bool rawDebug, bool recording, bool plot) {
+    WindowReceiver(bool rawDebug, bool recording, bool plot, bool stream) {
         window_.Controls().CBRawDebug->setChecked(rawDebug);
         window_.Controls().PageControl->setCurrentWidget(window_.Controls().TabData);
         window_.Controls().PlotTelemetry->setVisible(plot);
         if (recording)
             recording_ =
                 std::make_unique<torvane::bench::BenchRecording>(window_.Window().Session());
+        if (stream) {
+            listener_ = std::make_unique<torvane::bench::LoopbackReceiver>();
+            streamer_ = std::make_unique<torvane::TelemetryStreamer>(window_.Window().Session());
+            streamer_->SetTarget(QStringLiteral("127.0.0.1"), listener_->Port());
+            streamer_->Start();
+        }
         const std::uint64_t before = window_.Window().FramesHandled();
         for (QLineEdit* readout :
              {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
@@ -127,11 +142,15 @@ public:
     // Stops the recording, if there is one; the recording file's size.
     std::uint64_t FinishRecording() { return recording_ ? recording_->Finish() : 0; }
     QString RecordingError() const { return recording_ ? recording_->Error() : QString(); }
+    // The stream's datagrams the listener received.
+    std::int64_t Streamed() const { return listener_ ? listener_->Count() : 0; }
 
 private:
     BenchWindow window_;
     Intake intake_;
     std::unique_ptr<torvane::bench::BenchRecording> recording_; // before the window goes
+    std::unique_ptr<torvane::bench::LoopbackReceiver> listener_;
+    std::unique_ptr<torvane::TelemetryStreamer> streamer_; // before the window goes
 };
 
 struct TrialResult {
@@ -200,13 +219,15 @@ struct WindowVariant {
     LineEnd lineEnd;
     bool recording;
     bool plot;
+    bool stream;
 };
-constexpr std::array<WindowVariant, 5> kWindowVariants = {{
-    {"window, Raw Debug off", false, LineEnd::None, false, false},
-    {"window, plot showing", false, LineEnd::None, false, true},
-    {"window, recording", false, LineEnd::None, true, false},
-    {"window, Raw Debug on", true, LineEnd::None, false, false},
-    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false, false},
+constexpr std::array<WindowVariant, 6> kWindowVariants = {{
+    {"window, Raw Debug off", false, LineEnd::None, false, false, false},
+    {"window, live stream on", false, LineEnd::None, false, false, true},
+    {"window, plot showing", false, LineEnd::None, false, true, false},
+    {"window, recording", false, LineEnd::None, true, false, false},
+    {"window, Raw Debug on", true, LineEnd::None, false, false, false},
+    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false, false, false},
 }};
 
 void PrintRow(const char* receiver, double offered, const TrialResult& r, double bareRate) {
@@ -222,11 +243,62 @@ void PrintRow(const char* receiver, double offered, const TrialResult& r, double
     std::fflush(stdout);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// "--stream-pairs N": only the live stream, off and on in turn N times at 10,000 and 50,000
+// datagrams/s, each pair's ratio and their median. Pairs taken close together in time see
+// much the same load from the rest of the machine, which a single trial of each does not.
+int RunStreamPairs(int pairs) {
+    std::printf("live stream on against off, %d pairs of trials per rate, %lld ms each\n", pairs,
+                static_cast<long long>(std::chrono::milliseconds(kTrialDuration).count()));
+    std::printf("%9s %6s %12s %12s %10s %10s %12s %12s\n", "offered/s", "pair", "off applied/s",
+                "on applied/s", "off lost", "on lost", "ratio rate", "ratio share");
+    std::size_t errors = 0;
+    for (const double rate : {10'000.0, 50'000.0}) {
+        std::vector<double> rateRatios;
+        std::vector<double> shareRatios;
+        for (int pair = 0; pair < pairs; ++pair) {
+            std::array<TrialResult, 2> results;
+            for (const bool stream : {false, true}) {
+                WindowReceiver receiver(false, false, false, stream);
+                results[stream ? 1 : 0] = RunTrial(receiver, rate);
+                errors += receiver.Errors();
+            }
+            const auto share = [](const TrialResult& r) {
+                return r.sent > 0 ? static_cast<double>(r.applied) / static_cast<double>(r.sent)
+                                  : 0;
+            };
+            const TrialResult& off = results[0];
+            const TrialResult& on = results[1];
+            const double rateRatio =
+                off.appliedPerSecond > 0 ? on.appliedPerSecond / off.appliedPerSecond : 0;
+            const double shareRatio = share(off) > 0 ? share(on) / share(off) : 0;
+            rateRatios.push_back(rateRatio);
+            shareRatios.push_back(shareRatio);
+            std::printf("%9.0f %6d %12.0f %12.0f %10lld %10lld %12.2f %12.2f\n", rate, pair + 1,
+                        off.appliedPerSecond, on.appliedPerSecond,
+                        static_cast<long long>(off.sent - off.applied),
+                        static_cast<long long>(on.sent - on.applied), rateRatio, shareRatio);
+            std::fflush(stdout);
+        }
+        std::printf("%9.0f median: applied/s ratio %.2f, share ratio %.2f\n", rate,
+                    Median(rateRatios), Median(shareRatios));
+    }
+    if (errors > 0)
+        std::printf("the window raised %zu error dialog(s)\n", errors);
+    return errors > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     torvane::harness::UseOffscreenUnlessChosen();
     QApplication application(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--stream-pairs")
+        return RunStreamPairs(std::max(1, std::atoi(argv[2])));
 
     std::printf("UDP ingest, one frame per datagram, %lld ms per trial (at most %lld datagrams)\n",
                 static_cast<long long>(std::chrono::milliseconds(kTrialDuration).count()),
@@ -242,6 +314,13 @@ int main(int argc, char* argv[]) {
     // The plot showing against hidden, per offered rate.
     std::array<double, kOfferedRatesPerSecond.size()> plotRatio{};
     double plotLatenessMs = 0;
+    // The live stream on against off, per offered rate.
+    std::array<double, kOfferedRatesPerSecond.size()> streamRatio{};
+    // The same by the share of the datagrams sent that were applied: on a loaded machine the
+    // sender's rate differs between trials, and this share does not follow it.
+    std::array<double, kOfferedRatesPerSecond.size()> streamShareRatio{};
+    double streamLatenessMs = 0;
+    std::int64_t streamed = 0;
     for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
         const double rate = kOfferedRatesPerSecond[r];
         TrialResult bare;
@@ -252,14 +331,26 @@ int main(int argc, char* argv[]) {
         }
         PrintRow("bare QUdpSocket", rate, bare, bare.appliedPerSecond);
         double offRate = 0;
-        for (const auto& [name, rawDebug, lineEnd, recording, plot] : kWindowVariants) {
-            WindowReceiver receiver(rawDebug, recording, plot);
+        double offShare = 0;
+        for (const auto& [name, rawDebug, lineEnd, recording, plot, stream] : kWindowVariants) {
+            WindowReceiver receiver(rawDebug, recording, plot, stream);
             const TrialResult result = RunTrial(receiver, rate, lineEnd);
             windowBuffer = result.bufferBytes;
             errors += receiver.Errors();
             PrintRow(name, rate, result, bare.appliedPerSecond);
-            if (!rawDebug && !recording && !plot)
+            const double share = result.sent > 0 ? static_cast<double>(result.applied) /
+                                                       static_cast<double>(result.sent)
+                                                 : 0;
+            if (!rawDebug && !recording && !plot && !stream) {
                 offRate = result.appliedPerSecond;
+                offShare = share;
+            }
+            if (stream) {
+                streamRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
+                streamShareRatio[r] = offShare > 0 ? share / offShare : 0;
+                streamLatenessMs = std::max(streamLatenessMs, result.maxLatenessMs);
+                streamed += receiver.Streamed();
+            }
             if (plot) {
                 plotRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
                 plotLatenessMs = std::max(plotLatenessMs, result.maxLatenessMs);
@@ -284,6 +375,22 @@ int main(int argc, char* argv[]) {
         else
             std::printf(" max %.2f", recordingRatio[r]);
     }
+    std::printf("\nlive stream on against off, applied/s:");
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        if (kOfferedRatesPerSecond[r] > 0)
+            std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], streamRatio[r]);
+        else
+            std::printf(" max %.2f", streamRatio[r]);
+    }
+    std::printf("\nlive stream on against off, share of sent datagrams applied:");
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        if (kOfferedRatesPerSecond[r] > 0)
+            std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], streamShareRatio[r]);
+        else
+            std::printf(" max %.2f", streamShareRatio[r]);
+    }
+    std::printf("\nlive stream: worst timer lateness %.1f ms; %lld datagrams reached the listener",
+                streamLatenessMs, static_cast<long long>(streamed));
     std::printf("\nplot showing against plot hidden, applied/s:");
     for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
         if (kOfferedRatesPerSecond[r] > 0)

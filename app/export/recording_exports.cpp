@@ -42,7 +42,8 @@ QString CannotWrite(const QString& path, const QSaveFile& out) {
 // The recording opened for reading, each pass from the start.
 class RecordingFile {
 public:
-    explicit RecordingFile(const QString& path) : file_(path) {}
+    explicit RecordingFile(const QString& path, const std::atomic<bool>* cancel = nullptr)
+        : file_(path), cancel_(cancel) {}
     QString Open() {
         if (file_.open(QIODevice::ReadOnly))
             return {};
@@ -52,6 +53,8 @@ public:
         file_.seek(0);
         return RecordingStreamReader(
             [this](char* data, std::size_t size) {
+                if (cancel_ && cancel_->load())
+                    return std::ptrdiff_t{-1}; // read as a failed read: the export ends
                 return static_cast<std::ptrdiff_t>(file_.read(data, static_cast<qint64>(size)));
             },
             CutLastLine::Ignore);
@@ -59,6 +62,7 @@ public:
 
 private:
     QFile file_;
+    const std::atomic<bool>* cancel_;
 };
 
 } // namespace
@@ -110,10 +114,11 @@ QString ExportWideCsv(const QString& recordingPath, const QString& csvPath) {
     return {};
 }
 
-QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed) {
+QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed,
+                   const std::atomic<bool>* cancel) {
     if (QString refused = RefusedOverwrite(recordingPath, mcapPath); !refused.isEmpty())
         return refused;
-    RecordingFile recording(recordingPath);
+    RecordingFile recording(recordingPath, cancel);
     if (QString error = recording.Open(); !error.isEmpty())
         return error;
     QSaveFile out(mcapPath);

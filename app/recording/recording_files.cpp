@@ -35,11 +35,22 @@ void RememberRecordingFolder(const QString& filePath) {
 
 FileChooser DialogFileChooser(QWidget& parent) {
     return [&parent](FileChoice choice, const QString& proposed) {
-        return choice == FileChoice::SaveRecording
-                   ? QFileDialog::getSaveFileName(&parent, QFileDialog::tr("Record to"), proposed,
-                                                  RecordingFilter())
-                   : QFileDialog::getOpenFileName(&parent, QFileDialog::tr("Replay a recording"),
-                                                  proposed, RecordingFilter());
+        switch (choice) {
+        case FileChoice::SaveRecording:
+            return QFileDialog::getSaveFileName(&parent, QFileDialog::tr("Record to"), proposed,
+                                                RecordingFilter());
+        case FileChoice::OpenRecording:
+            return QFileDialog::getOpenFileName(&parent, QFileDialog::tr("Replay a recording"),
+                                                proposed, RecordingFilter());
+        case FileChoice::ExportRecording:
+            return QFileDialog::getOpenFileName(&parent, QFileDialog::tr("Export a recording"),
+                                                proposed, RecordingFilter());
+        case FileChoice::SaveMcap:
+            return QFileDialog::getSaveFileName(
+                &parent, QFileDialog::tr("Export MCAP to"), proposed,
+                QFileDialog::tr("MCAP files (*.mcap);;All files (*)"));
+        }
+        return QString();
     };
 }
 

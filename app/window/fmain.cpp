@@ -6,12 +6,14 @@
 #include "app/error_dialog.h"
 #include "app/health_panel.h"
 #include "app/links_panel.h"
+#include "app/mcap_export_control.h"
 #include "app/motion_panel.h"
 #include "app/readouts_panel.h"
 #include "app/record_control.h"
 #include "app/replay_bar.h"
 #include "app/replay_panel.h"
 #include "app/serial_name_completion.h"
+#include "app/stream_panel.h"
 #include "app/telemetry_plot.h"
 #include "app/traffic_log_panel.h"
 #include "app/window_look.h"
@@ -107,6 +109,13 @@ void TFMain::BuildPanels() {
                                               });
     channels_ = std::make_unique<ChannelsPanel>(ChannelsPanel::Widgets{*ui.PageControl, bar},
                                                 *replay_, display_);
+    stream_ = std::make_unique<StreamPanel>(
+        StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost, *ui.EditStreamPort, bar}, *session_,
+        channels_->Store());
+    mcapExport_ = std::make_unique<McapExportControl>(
+        *ui.BExportMcap, bar, [this](FileChoice choice, const QString& proposed) {
+            return fileChooser_(choice, proposed);
+        });
     connect(ui.BRecord, &QPushButton::toggled, record_.get(),
             [record = record_.get()](bool on) { RunGuarded([&] { record->Toggled(on); }); });
 
@@ -150,6 +159,8 @@ void TFMain::FormClose() {
 // and text held for unfinished frames is dropped.
 void TFMain::FormDestroy() {
     healthTimer_.stop();
+    mcapExport_.reset();
+    stream_.reset();
     channels_.reset();
     record_.reset();
     links_.reset();

@@ -6,10 +6,14 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace torvane {
 
 QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath);
 QString ExportWideCsv(const QString& recordingPath, const QString& csvPath);
-QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed);
+// `cancel`, when given and set, ends the export early as a failed one (no file is left).
+QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed,
+                   const std::atomic<bool>* cancel = nullptr);
 
 } // namespace torvane

@@ -25,7 +25,8 @@ QString ProposedRecordingName(const QDateTime& start);
 QString LastRecordingFolder();
 void RememberRecordingFolder(const QString& filePath);
 
-enum class FileChoice { SaveRecording, OpenRecording };
+// ExportRecording picks a recording to export, SaveMcap the MCAP file it is exported to.
+enum class FileChoice { SaveRecording, OpenRecording, ExportRecording, SaveMcap };
 // Asks for a file, starting at `proposed` (a file path to save to, or a folder to open from);
 // an empty result means the operator cancelled.
 using FileChooser = std::function<QString(FileChoice choice, const QString& proposed)>;

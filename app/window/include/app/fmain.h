@@ -27,12 +27,14 @@ class DisplaySettingsForm;
 class GamepadLink;
 class HealthPanel;
 class LinksPanel;
+class McapExportControl;
 class MotionControl;
 class MotionPanel;
 class ReadoutsPanel;
 class RecordControl;
 class ReplayBar;
 class ReplayPanel;
+class StreamPanel;
 class TelemetryPlot;
 class TrafficLogPanel;
 
@@ -142,6 +144,8 @@ private:
     std::unique_ptr<LinksPanel> links_;
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<ChannelsPanel> channels_;
+    std::unique_ptr<StreamPanel> stream_;
+    std::unique_ptr<McapExportControl> mcapExport_;
     QTimer healthTimer_;
 
     bool shown_ = false;

@@ -1,0 +1,56 @@
+// The live stream's settings, kept in channels.ini's [stream] section beside the channels they
+// stream (config.ini keeps its own keys):
+//
+//   [stream]
+//   enabled=yes
+//   host=127.0.0.1
+//   port=9870
+//
+// The channel map's reader keeps the section as one it does not know (ForeignSection); these
+// functions read the settings from it and write them into a map or into the file's text.
+#pragma once
+
+#include "channels/channel_map.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane {
+
+inline constexpr std::string_view kStreamSection = "stream";
+// PlotJuggler's UDP server listens here unless told otherwise.
+inline constexpr std::uint16_t kDefaultStreamPort = 9870;
+
+struct StreamSettings {
+    bool enabled = false; // off until the operator turns it on
+    std::string host = "127.0.0.1";
+    std::uint16_t port = kDefaultStreamPort;
+
+    friend bool operator==(const StreamSettings&, const StreamSettings&) = default;
+};
+
+// A host is one word of printable characters, none of the file's own ("[", "]", ";", "#").
+bool IsStreamHost(std::string_view text);
+
+struct StreamSettingsReading {
+    StreamSettings settings;
+    std::vector<std::string> problems; // entries skipped, and why; empty when all was understood
+};
+
+// The settings of the map's [stream] section (any case of the name; a section met twice reads
+// as one, later entries win); what it does not set, or sets wrongly, keeps its default.
+StreamSettingsReading ReadStreamSettings(const ChannelMap& map);
+
+// Puts `settings` into the map's [stream] section, keeping its other entries and every other
+// section; a map without one gets it.
+void PutStreamSettings(ChannelMap& map, const StreamSettings& settings);
+
+// channels.ini's text with `settings` in its [stream] section. Everything else stays byte for
+// byte: other sections, comments, blank lines, and entries of [stream] other than the three.
+// The three go right below the first [stream] header; a file without one gets the section at
+// its end.
+std::string WithStreamSettings(std::string_view fileText, const StreamSettings& settings);
+
+} // namespace torvane

@@ -1,0 +1,214 @@
+// The live stream's setting in the window and the MCAP export from it: the stream is off until
+// the operator turns it on, is kept in channels.ini's [stream] section beside the channels
+// (config.ini keeps its own keys), and once on carries what the robot sends to a loopback
+// listener; a recording chosen in the window is exported to MCAP without holding the window.
+#include "window_fixture.h"
+
+#include "app/mcap_export_control.h"
+#include "app/stream_panel.h"
+#include "channels/channel_map_file.h"
+#include "channels/stream_settings.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace torvane::testing {
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class StreamWindowTest : public WindowTest {
+protected:
+    // Types into a field as the operator does: the text, then leaving the field.
+    static void Enter(QLineEdit& field, const QString& text) {
+        field.setText(text);
+        emit field.editingFinished();
+    }
+    QUdpSocket listener; // where PlotJuggler would listen
+};
+
+TEST_F(StreamWindowTest, TheStreamIsOffUntilTurnedOnThenKeptInChannelsIniAndCarriesTheChannels) {
+    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
+    WriteFile(QStringLiteral("channels.ini"), "[T]\nname=Temp\n");
+    BuildAndShow();
+    EXPECT_FALSE(Ui().CBStream->isChecked());
+    EXPECT_EQ(Ui().EditStreamHost->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Ui().EditStreamPort->text(), QStringLiteral("9870"));
+    SendToConsole("M00000001");
+    ASSERT_TRUE(WaitForDatagrams(1));
+
+    Enter(*Ui().EditStreamPort, QString::number(listener.localPort()));
+    Ui().CBStream->setChecked(true);
+    // The channel map's store writes the file: the stream's section beside the channels.
+    const QByteArray saved = ReadFile(QStringLiteral("channels.ini"));
+    const ChannelMap map =
+        ReadChannelMap({saved.constData(), static_cast<std::size_t>(saved.size())},
+                       ChannelMap::Defaults())
+            .map;
+    EXPECT_EQ(map.Find('T')->name, "Temp");
+    const StreamSettingsReading stream = ReadStreamSettings(map);
+    EXPECT_TRUE(stream.problems.empty());
+    EXPECT_TRUE(stream.settings.enabled);
+    EXPECT_EQ(stream.settings.host, "127.0.0.1");
+    EXPECT_EQ(stream.settings.port, listener.localPort());
+    EXPECT_EQ(Ui().StatusBar->currentMessage(),
+              QStringLiteral("Streaming telemetry to 127.0.0.1:%1.").arg(listener.localPort()));
+
+    SendToConsole("V00000C6EM000005DCT00000029");
+    ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingDatagrams(); }));
+    const QJsonObject object = QJsonDocument::fromJson(listener.receiveDatagram().data()).object();
+    EXPECT_DOUBLE_EQ(object["Battery"].toDouble(), 3182 * window->BatVoltageConvValue());
+    EXPECT_EQ(object["Motor 0"].toInt(), 1500);
+    EXPECT_EQ(object["Temp"].toInt(), 41);
+    EXPECT_TRUE(object.contains("timestamp"));
+    EXPECT_TRUE(dialogs.texts.empty());
+
+    window->close();
+    window.reset();
+    EXPECT_FALSE(ReadFile(QStringLiteral("config.ini")).contains("Stream"));
+    Build();
+    EXPECT_TRUE(Ui().CBStream->isChecked());
+    EXPECT_EQ(Ui().EditStreamPort->text(), QString::number(listener.localPort()));
+}
+
+// As on the rest of the window, a V of channels.ini's own wins over the "Config" page's factor.
+TEST_F(StreamWindowTest, TheChannelsAreConvertedAsTheChannelMapSays) {
+    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
+    WriteFile(QStringLiteral("channels.ini"),
+              "[V]\nname=Pack\nscale=0.01\n[stream]\nenabled=yes\nport=" +
+                  QByteArray::number(listener.localPort()) + "\n");
+    BuildAndShow();
+    EXPECT_TRUE(Ui().CBStream->isChecked());
+    SendToConsole("M00000001");
+    ASSERT_TRUE(WaitForDatagrams(1));
+    SendToConsole("V00000C6E");
+    // The first tick may carry the M frame alone.
+    QJsonObject object;
+    ASSERT_TRUE(WaitUntil([&] {
+        while (listener.hasPendingDatagrams() && !object.contains("Pack"))
+            object = QJsonDocument::fromJson(listener.receiveDatagram().data()).object();
+        return object.contains("Pack");
+    }));
+    EXPECT_DOUBLE_EQ(object["Pack"].toDouble(), 31.82);
+}
+
+TEST_F(StreamWindowTest, APortOrHostThatCannotBeUsedIsRefusedAndTheOneInForceStays) {
+    BuildAndShow();
+    const std::vector<std::pair<QLineEdit*, QString>> rows = {
+        {Ui().EditStreamPort, QStringLiteral("0")},
+        {Ui().EditStreamPort, QStringLiteral("70000")},
+        {Ui().EditStreamPort, QStringLiteral("port")},
+        {Ui().EditStreamHost, QStringLiteral("two words")},
+        {Ui().EditStreamHost, QString()},
+    };
+    for (const auto& [field, text] : rows)
+        Enter(*field, text);
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{
+                                      "The stream port must be from 1 to 65535.",
+                                      "The stream port must be from 1 to 65535.",
+                                      "The stream port must be from 1 to 65535.",
+                                      "The stream host must be a host name or an address such as "
+                                      "127.0.0.1.",
+                                      "The stream host must be a host name or an address such as "
+                                      "127.0.0.1.",
+                                  }));
+    EXPECT_EQ(Ui().EditStreamPort->text(), QStringLiteral("9870"));
+    EXPECT_EQ(Ui().EditStreamHost->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("channels.ini")));
+}
+
+class McapExportWindowTest : public WindowTest {
+protected:
+    // The file dialogs answer in turn, recording what they were asked.
+    void AnswerFileDialogsWith(std::deque<QString> answers) {
+        window->SetFileChooser([this, answers](FileChoice choice, const QString& proposed) mutable {
+            choices.push_back(choice);
+            proposals.push_back(proposed);
+            const QString answer = answers.empty() ? QString() : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            return answer;
+        });
+    }
+    bool WaitForTheExport() {
+        return WaitUntil([&] { return Ui().BExportMcap->isEnabled(); });
+    }
+
+    QTemporaryDir dir;
+    std::vector<FileChoice> choices;
+    std::vector<QString> proposals;
+};
+
+TEST_F(McapExportWindowTest, ARecordingChosenInTheWindowIsExportedBesideIt) {
+    BuildAndShow();
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    WriteFile(recording, "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                         "0 rx udp 192.168.1.79:4210 V00000C6E\\r\\n\n"
+                         "1000 tx udp M000005DC\n");
+    const QString mcap = dir.filePath(QStringLiteral("run.mcap"));
+    AnswerFileDialogsWith({recording, mcap});
+    Ui().BExportMcap->click();
+    EXPECT_EQ(choices,
+              (std::vector<FileChoice>{FileChoice::ExportRecording, FileChoice::SaveMcap}));
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(proposals[1], mcap);
+    ASSERT_TRUE(WaitForTheExport());
+    EXPECT_TRUE(ReadFile(mcap).startsWith("\x89MCAP0\r\n"));
+    EXPECT_EQ(Ui().StatusBar->currentMessage(),
+              QStringLiteral("Exported %1.").arg(QDir::toNativeSeparators(mcap)));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(McapExportWindowTest, AFailedExportIsShownInTheStandardDialogAndLeavesNoFile) {
+    BuildAndShow();
+    const QString recording = dir.filePath(QStringLiteral("bad.trec"));
+    WriteFile(recording, "not a recording\n");
+    const QString mcap = dir.filePath(QStringLiteral("bad.mcap"));
+    AnswerFileDialogsWith({recording, mcap, recording, recording});
+    Ui().BExportMcap->click();
+    ASSERT_TRUE(WaitForTheExport());
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.texts.size() == 1; }));
+    EXPECT_TRUE(dialogs.texts[0].startsWith(recording)) << dialogs.texts[0].toStdString();
+    EXPECT_FALSE(QFile::exists(mcap));
+
+    // Written over itself, the recording would be lost: refused.
+    Ui().BExportMcap->click();
+    ASSERT_TRUE(WaitForTheExport());
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.texts.size() == 2; }));
+    EXPECT_TRUE(dialogs.texts[1].startsWith(QStringLiteral("will not write over the recording")))
+        << dialogs.texts[1].toStdString();
+    EXPECT_EQ(ReadFile(recording), QByteArray("not a recording\n"));
+}
+
+TEST_F(McapExportWindowTest, CancellingEitherChoiceExportsNothing) {
+    BuildAndShow();
+    AnswerFileDialogsWith({QString()});
+    Ui().BExportMcap->click();
+    AnswerFileDialogsWith({dir.filePath(QStringLiteral("run.trec")), QString()});
+    Ui().BExportMcap->click();
+    EXPECT_TRUE(Ui().BExportMcap->isEnabled());
+    EXPECT_EQ(choices,
+              (std::vector<FileChoice>{FileChoice::ExportRecording, FileChoice::ExportRecording,
+                                       FileChoice::SaveMcap}));
+    EXPECT_TRUE(dir.isValid() && QDir(dir.path()).isEmpty());
+}
+
+} // namespace
+} // namespace torvane::testing
