@@ -109,11 +109,13 @@ private:
     HistoryMicros last_ = 0;
 };
 
-// How much each channel keeps.
+// How much each channel keeps: an hour of every channel at the rates robots send them. All 40
+// channels at 100 frames a second for an hour (14.4 M samples) take about 127 MB; V, M and N at
+// 1,000 a second besides take about 95 MB more.
 struct HistoryCapacity {
     std::string mainChannels = "VMN";
     std::size_t mainSamples = 3'600'000; // an hour at 1,000 frames a second
-    std::size_t otherSamples = 65'536;
+    std::size_t otherSamples = 360'000;  // an hour at 100 frames a second
 };
 
 // Every channel's series, by channel character, in the order channels were first seen.
