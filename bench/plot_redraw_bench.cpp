@@ -4,7 +4,9 @@
 //   - V, M and N at 100 frames a second (1.08 M samples), the reference for the 40;
 //   - V, M and N at 1,000 frames a second (10.8 M samples), the most the three keep.
 // A redraw is what the plot's timer runs: thinning to one column per pixel, handing the points to
-// QCustomPlot, and its replot, until the event loop is idle. Beside each, in the same run,
+// QCustomPlot, and its replot, until the event loop is idle. Live, thinning reads only the columns
+// new samples fell into; the first redraw, which reads every column (as one after a resize, a
+// new span or a pan does), is shown apart. Beside each, in the same run,
 // QCustomPlot replotting the same points already handed over, so "vs replot" says what thinning
 // adds to drawing; and "40 vs 3" compares the 40 channels' redraw with the three's.
 //
@@ -49,6 +51,7 @@ struct Load {
 };
 
 struct Result {
+    double firstRedrawMs = 0; // every column read: the first redraw, or one after a resize
     torvane::bench::Summary redraw;
     torvane::bench::Summary thinning;
     torvane::bench::Summary replot;
@@ -121,6 +124,11 @@ Result Measure(const Load& load) {
     result.samples = perChannel * static_cast<std::int64_t>(load.letters.size());
     result.historyMb = static_cast<double>(plot.History().Bytes()) / 1e6;
 
+    const auto first = Clock::now();
+    plot.Redraw();
+    QCoreApplication::processEvents();
+    result.firstRedrawMs = Milliseconds(Clock::now() - first);
+
     std::vector<double> redraws;
     std::vector<double> replots;
     std::vector<double> thinnings;
@@ -181,6 +189,7 @@ int main(int argc, char* argv[]) {
         PrintRow("  of which thin + hand over", result.thinning, result.replot.median);
         PrintRow("replot of the same points", result.replot, result.replot.median);
         const double plainMb = static_cast<double>(result.samples) * kPlainSampleBytes / 1e6;
+        std::printf("first redraw, every column read: %.2f ms\n", result.firstRedrawMs);
         std::printf("points handed to QCustomPlot: %zu\n", result.points);
         std::printf("history: %.1f MB (%.2f bytes a sample; plain 12-byte samples: %.1f MB, "
                     "ratio %.2f)\n",

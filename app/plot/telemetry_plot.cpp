@@ -492,8 +492,8 @@ void TelemetryPlot::Redraw() {
         const ChannelSettings& settings = SettingsOf(channel);
         AxisExtent& extent = extents[AxisIndex(settings.axis)];
         extent.smallestSpan = std::max(extent.smallestSpan, SmallestSpan(settings));
-        const std::vector<HistorySample> points =
-            history_.Series(channel)->Thinned(from, viewEnd_ + 1, columns);
+        const std::vector<HistorySample>& points =
+            series.thinning.Thinned(*history_.Series(channel), from, viewEnd_ + 1, columns);
         QVector<double> keys(static_cast<qsizetype>(points.size()));
         QVector<double> values(static_cast<qsizetype>(points.size()));
         for (std::size_t at = 0; at < points.size(); ++at) {

@@ -63,6 +63,10 @@ public:
     // 4 x columns comes back whole. The sample just before `from` and the one at or after `to`
     // are added so a line runs to the window's edges.
     std::vector<HistorySample> Thinned(HistoryMicros from, HistoryMicros to, int columns) const;
+    // For each of `columns` equal columns across [from, to), its first, smallest, largest and
+    // last sample, appended to `out`: Thinned's columns without the neighbours.
+    void AppendThinnedColumns(HistoryMicros from, HistoryMicros to, int columns,
+                              std::vector<HistorySample>& out) const;
 
 private:
     struct Run {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "channels/channel_map.h"
+#include "channels/grid_thinning.h"
 #include "channels/telemetry_history.h"
 #include "session/traffic.h"
 
@@ -107,6 +108,7 @@ private:
         QCPGraph* graph = nullptr;
         bool shown = false;
         std::int32_t lastValue = 0;
+        GridThinning thinning;
     };
     void BuildControls();
     void OnTimer();
