@@ -121,12 +121,16 @@ public:
         if (recording)
             recording_ =
                 std::make_unique<torvane::bench::BenchRecording>(window_.Window().Session());
-        const std::uint64_t before = window_.Window().FramesHandled();
+        // The window counts the frames of its readouts (V, M, N); with channels plotted, the
+        // plot's history counts every frame it took.
+        const bool countKept = !plotted.empty();
+        const std::uint64_t before = countKept ? KeptSamples() : window_.Window().FramesHandled();
         for (QLineEdit* readout :
              {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
-            QObject::connect(readout, &QLineEdit::textChanged, readout, [this, before] {
-                intake_.count =
-                    static_cast<std::int64_t>(window_.Window().FramesHandled() - before);
+            QObject::connect(readout, &QLineEdit::textChanged, readout, [this, before, countKept] {
+                const std::uint64_t now =
+                    countKept ? KeptSamples() : window_.Window().FramesHandled();
+                intake_.count = static_cast<std::int64_t>(now - before);
                 intake_.last = Clock::now();
             });
     }
@@ -139,6 +143,14 @@ public:
     QString RecordingError() const { return recording_ ? recording_->Error() : QString(); }
 
 private:
+    std::uint64_t KeptSamples() {
+        const torvane::TelemetryHistory& history = window_.Controls().PlotTelemetry->History();
+        std::uint64_t kept = 0;
+        for (const char channel : history.Channels())
+            kept += history.Series(channel)->Size() + history.Series(channel)->Dropped();
+        return kept;
+    }
+
     BenchWindow window_;
     Intake intake_;
     std::unique_ptr<torvane::bench::BenchRecording> recording_; // before the window goes
@@ -221,7 +233,7 @@ struct WindowVariant {
     bool recording;
     bool plot;
     std::string_view letters; // sent in turn
-    PlotLoad load;            // which of the channel runs this is
+    PlotLoad load;            // which of the channel runs this is: these count what the plot kept
 };
 constexpr std::string_view kThreeChannels = "MNV";
 constexpr std::array<WindowVariant, 7> kWindowVariants = {{
@@ -286,7 +298,8 @@ int main(int argc, char* argv[]) {
         double threeRate = 0;
         for (const auto& [name, rawDebug, lineEnd, recording, plot, letters, load] :
              kWindowVariants) {
-            WindowReceiver receiver(rawDebug, recording, plot, letters);
+            WindowReceiver receiver(rawDebug, recording, plot,
+                                    load == PlotLoad::None ? std::string_view() : letters);
             const TrialResult result = RunTrial(receiver, rate, lineEnd, letters);
             windowBuffer = result.bufferBytes;
             errors += receiver.Errors();

@@ -468,15 +468,19 @@ void TelemetryPlot::resizeEvent(QResizeEvent* event) {
 void TelemetryPlot::OnTimer() {
     if (!isVisible())
         return;
-    if (paused_) {
-        if (dirty_)
-            Redraw();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextTimedRedraw_)
         return;
-    }
     // Time moving on scrolls the view; worth a redraw once it moved by a column.
     const HistoryMicros column = viewSpan_ / Columns();
-    if (dirty_ || (!series_.empty() && Now() - viewEnd_ >= column))
-        Redraw();
+    if (!dirty_ && (paused_ || series_.empty() || Now() - viewEnd_ < column))
+        return;
+    Redraw();
+    // The replot is queued: the last one's time stands for this one's.
+    const auto cost = std::chrono::steady_clock::now() - now +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double, std::milli>(plot_->replotTime()));
+    nextTimedRedraw_ = now + kDrawingShareParts * cost;
 }
 
 void TelemetryPlot::Redraw() {

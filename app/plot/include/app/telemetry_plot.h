@@ -43,6 +43,10 @@ public:
     using FileChooser = std::function<QString(FileKind)>;
 
     static constexpr std::chrono::milliseconds kRedrawInterval{33};
+    // The timer's redraws take at most this share of the thread (one part in this many): after
+    // a redraw that took long (many series over a long span, a busy machine) the next waits, so
+    // the frames coming in keep the rest.
+    static constexpr int kDrawingShareParts = 4;
 
     explicit TelemetryPlot(QWidget* parent = nullptr, HistoryCapacity capacity = {});
     ~TelemetryPlot() override;
@@ -145,6 +149,7 @@ private:
     HistoryMicros viewSpan_ = 0;
     HistoryMicros wallOffset_ = 0; // wall clock minus the frames' clock
     std::uint64_t redraws_ = 0;
+    std::chrono::steady_clock::time_point nextTimedRedraw_{};
     int legendWidest_ = 0; // the widest legend entry since the entries last changed
     QTimer timer_;
 
