@@ -12,7 +12,10 @@
 //
 // "Plot showing" runs the window as it is, the Data page's plot visible and drawn as frames
 // come; every other window variant hides the plot, so it is the reference for what drawing
-// costs.
+// costs. Two more runs show the plot with more channels: "3 channels" sends M, N and V in turn
+// (the console's usual telemetry, V, M and N plotted), "40 channels" every channel letter in
+// turn with all 40 plotted (at 10,000 datagrams/s, 250 frames/s a channel); "40 vs 3" compares
+// the two.
 //
 // Applied frames are the window's count of frames handled, taken whenever a readout changes (the
 // window sets its readouts once for the datagrams handled together). Lost = sent - applied, where
@@ -27,6 +30,8 @@
 #include "support/loopback_receiver.h"
 #include "support/loopback_sender.h"
 
+#include "app/telemetry_plot.h"
+#include "channels/channel_map.h"
 #include "session/telemetry_streamer.h"
 #include "ui_fmain.h"
 
@@ -113,10 +118,15 @@ private:
 // The console window; when a readout changes, the frames handled so far have been applied.
 class WindowReceiver {
 public:
-    WindowReceiver(bool rawDebug, bool recording, bool plot, bool stream) {
+    WindowReceiver(bool rawDebug, bool recording, bool plot, std::string_view plotted,
+                   bool stream = false) {
         window_.Controls().CBRawDebug->setChecked(rawDebug);
         window_.Controls().PageControl->setCurrentWidget(window_.Controls().TabData);
         window_.Controls().PlotTelemetry->setVisible(plot);
+        torvane::ChannelMap map = window_.Controls().PlotTelemetry->Map();
+        for (const char letter : plotted)
+            map.Find(letter)->plotted = true;
+        window_.Controls().PlotTelemetry->SetChannelMap(map);
         if (recording)
             recording_ =
                 std::make_unique<torvane::bench::BenchRecording>(window_.Window().Session());
@@ -126,12 +136,16 @@ public:
             streamer_->SetTarget(QStringLiteral("127.0.0.1"), listener_->Port());
             streamer_->Start();
         }
-        const std::uint64_t before = window_.Window().FramesHandled();
+        // The window counts the frames of its readouts (V, M, N); with channels plotted, the
+        // plot's history counts every frame it took.
+        const bool countKept = !plotted.empty();
+        const std::uint64_t before = countKept ? KeptSamples() : window_.Window().FramesHandled();
         for (QLineEdit* readout :
              {window_.Controls().EditM0Speed, window_.Controls().EditBatVoltageRaw})
-            QObject::connect(readout, &QLineEdit::textChanged, readout, [this, before] {
-                intake_.count =
-                    static_cast<std::int64_t>(window_.Window().FramesHandled() - before);
+            QObject::connect(readout, &QLineEdit::textChanged, readout, [this, before, countKept] {
+                const std::uint64_t now =
+                    countKept ? KeptSamples() : window_.Window().FramesHandled();
+                intake_.count = static_cast<std::int64_t>(now - before);
                 intake_.last = Clock::now();
             });
     }
@@ -146,6 +160,14 @@ public:
     std::int64_t Streamed() const { return listener_ ? listener_->Count() : 0; }
 
 private:
+    std::uint64_t KeptSamples() {
+        const torvane::TelemetryHistory& history = window_.Controls().PlotTelemetry->History();
+        std::uint64_t kept = 0;
+        for (const char channel : history.Channels())
+            kept += history.Series(channel)->Size() + history.Series(channel)->Dropped();
+        return kept;
+    }
+
     BenchWindow window_;
     Intake intake_;
     std::unique_ptr<torvane::bench::BenchRecording> recording_; // before the window goes
@@ -164,17 +186,23 @@ struct TrialResult {
 
 enum class LineEnd { None, CrLf };
 
-// One datagram, one frame: motor 0 and battery in turn, each carrying the datagram's number.
-std::string_view OneFrame(std::string& buffer, std::int64_t i, LineEnd lineEnd) {
+// Motor 0 and battery in turn.
+constexpr std::string_view kMotorAndBattery = "MV";
+
+// One datagram, one frame: the channels of `letters` in turn, each carrying the datagram's number.
+std::string_view OneFrame(std::string& buffer, std::int64_t i, LineEnd lineEnd,
+                          std::string_view letters) {
     buffer.clear();
-    torvane::bench::AppendFrame(buffer, i % 2 == 0 ? 'M' : 'V', static_cast<std::uint32_t>(i));
+    const auto letter = letters[static_cast<std::size_t>(i) % letters.size()];
+    torvane::bench::AppendFrame(buffer, letter, static_cast<std::uint32_t>(i));
     if (lineEnd == LineEnd::CrLf)
         buffer += "\r\n";
     return buffer;
 }
 
 template <class Receiver>
-TrialResult RunTrial(Receiver& receiver, double ratePerSecond, LineEnd lineEnd = LineEnd::None) {
+TrialResult RunTrial(Receiver& receiver, double ratePerSecond, LineEnd lineEnd = LineEnd::None,
+                     std::string_view letters = kMotorAndBattery) {
     LatenessProbe probe;
     probe.Start();
     std::string buffer;
@@ -183,7 +211,9 @@ TrialResult RunTrial(Receiver& receiver, double ratePerSecond, LineEnd lineEnd =
     plan.ratePerSecond = ratePerSecond;
     plan.duration = kTrialDuration;
     plan.maxDatagrams = kMaxDatagramsPerTrial;
-    plan.payload = [&buffer, lineEnd](std::int64_t i) { return OneFrame(buffer, i, lineEnd); };
+    plan.payload = [&buffer, lineEnd, letters](std::int64_t i) {
+        return OneFrame(buffer, i, lineEnd, letters);
+    };
     const auto start = Clock::now();
     LoopbackSender sender(plan);
 
@@ -213,21 +243,32 @@ TrialResult RunTrial(Receiver& receiver, double ratePerSecond, LineEnd lineEnd =
     return result;
 }
 
+enum class PlotLoad { None, Three, Forty };
+
 struct WindowVariant {
     const char* name;
     bool rawDebug;
     LineEnd lineEnd;
     bool recording;
     bool plot;
-    bool stream;
+    std::string_view letters; // sent in turn
+    PlotLoad load;            // which of the channel runs this is: these count what the plot kept
+    bool stream = false;      // the live stream on
 };
-constexpr std::array<WindowVariant, 6> kWindowVariants = {{
-    {"window, Raw Debug off", false, LineEnd::None, false, false, false},
-    {"window, live stream on", false, LineEnd::None, false, false, true},
-    {"window, plot showing", false, LineEnd::None, false, true, false},
-    {"window, recording", false, LineEnd::None, true, false, false},
-    {"window, Raw Debug on", true, LineEnd::None, false, false, false},
-    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false, false, false},
+constexpr std::string_view kThreeChannels = "MNV";
+constexpr std::array<WindowVariant, 8> kWindowVariants = {{
+    {"window, Raw Debug off", false, LineEnd::None, false, false, kMotorAndBattery, PlotLoad::None},
+    {"window, live stream on", false, LineEnd::None, false, false, kMotorAndBattery, PlotLoad::None,
+     true},
+    {"window, plot showing", false, LineEnd::None, false, true, kMotorAndBattery, PlotLoad::None},
+    {"window, recording", false, LineEnd::None, true, false, kMotorAndBattery, PlotLoad::None},
+    {"window, Raw Debug on", true, LineEnd::None, false, false, kMotorAndBattery, PlotLoad::None},
+    {"window, Raw Debug on, CRLF", true, LineEnd::CrLf, false, false, kMotorAndBattery,
+     PlotLoad::None},
+    {"window, plot, 3 channels", false, LineEnd::None, false, true, kThreeChannels,
+     PlotLoad::Three},
+    {"window, plot, 40 channels", false, LineEnd::None, false, true, torvane::kChannelLetters,
+     PlotLoad::Forty},
 }};
 
 void PrintRow(const char* receiver, double offered, const TrialResult& r, double bareRate) {
@@ -263,7 +304,7 @@ int RunStreamPairs(int pairs) {
         for (int pair = 0; pair < pairs; ++pair) {
             std::array<TrialResult, 2> results;
             for (const bool stream : {false, true}) {
-                WindowReceiver receiver(false, false, false, stream);
+                WindowReceiver receiver(false, false, false, {}, stream);
                 results[stream ? 1 : 0] = RunTrial(receiver, rate);
                 errors += receiver.Errors();
             }
@@ -321,6 +362,9 @@ int main(int argc, char* argv[]) {
     std::array<double, kOfferedRatesPerSecond.size()> streamShareRatio{};
     double streamLatenessMs = 0;
     std::int64_t streamed = 0;
+    // 40 channels plotted against 3, per offered rate.
+    std::array<double, kOfferedRatesPerSecond.size()> fortyRatio{};
+    double fortyLatenessMs = 0;
     for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
         const double rate = kOfferedRatesPerSecond[r];
         TrialResult bare;
@@ -331,10 +375,13 @@ int main(int argc, char* argv[]) {
         }
         PrintRow("bare QUdpSocket", rate, bare, bare.appliedPerSecond);
         double offRate = 0;
+        double threeRate = 0;
         double offShare = 0;
-        for (const auto& [name, rawDebug, lineEnd, recording, plot, stream] : kWindowVariants) {
-            WindowReceiver receiver(rawDebug, recording, plot, stream);
-            const TrialResult result = RunTrial(receiver, rate, lineEnd);
+        for (const auto& [name, rawDebug, lineEnd, recording, plot, letters, load, stream] :
+             kWindowVariants) {
+            WindowReceiver receiver(rawDebug, recording, plot,
+                                    load == PlotLoad::None ? std::string_view() : letters, stream);
+            const TrialResult result = RunTrial(receiver, rate, lineEnd, letters);
             windowBuffer = result.bufferBytes;
             errors += receiver.Errors();
             PrintRow(name, rate, result, bare.appliedPerSecond);
@@ -351,7 +398,14 @@ int main(int argc, char* argv[]) {
                 streamLatenessMs = std::max(streamLatenessMs, result.maxLatenessMs);
                 streamed += receiver.Streamed();
             }
-            if (plot) {
+            if (load == PlotLoad::Three)
+                threeRate = result.appliedPerSecond;
+            if (load == PlotLoad::Forty) {
+                fortyRatio[r] = threeRate > 0 ? result.appliedPerSecond / threeRate : 0;
+                if (rate > 0)
+                    fortyLatenessMs = std::max(fortyLatenessMs, result.maxLatenessMs);
+            }
+            if (plot && load == PlotLoad::None) {
                 plotRatio[r] = offRate > 0 ? result.appliedPerSecond / offRate : 0;
                 plotLatenessMs = std::max(plotLatenessMs, result.maxLatenessMs);
             }
@@ -398,6 +452,15 @@ int main(int argc, char* argv[]) {
         else
             std::printf(" max %.2f", plotRatio[r]);
     }
+    std::printf("\nplot, 40 channels against 3 channels, applied/s:");
+    for (std::size_t r = 0; r < kOfferedRatesPerSecond.size(); ++r) {
+        if (kOfferedRatesPerSecond[r] > 0)
+            std::printf(" %.0f/s %.2f;", kOfferedRatesPerSecond[r], fortyRatio[r]);
+        else
+            std::printf(" max %.2f", fortyRatio[r]);
+    }
+    std::printf("\nplot, 40 channels: worst timer lateness at the fixed rates %.1f ms",
+                fortyLatenessMs);
     std::printf("\nplot showing: worst timer lateness %.1f ms", plotLatenessMs);
     std::printf("\nrecording: worst timer lateness %.1f ms; %llu bytes recorded in all\n",
                 recordingLatenessMs, static_cast<unsigned long long>(recordedBytes));

@@ -43,4 +43,18 @@ void AppendReal(std::string& out, double value) {
     AppendChars(out, value);
 }
 
+void AppendCsvCell(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 } // namespace torvane

@@ -2,6 +2,7 @@
 
 #include "channels/csv_cells.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -9,15 +10,39 @@ namespace torvane {
 namespace {
 
 constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr std::string_view kFirstColumns = "VMN";
 
 } // namespace
+
+std::vector<CsvColumn> MappedCsvColumns(const TelemetryHistory& history, const ChannelMap& map) {
+    std::vector<char> order;
+    for (const char channel : kFirstColumns)
+        if (history.Series(channel))
+            order.push_back(channel);
+    for (const char channel : history.Channels())
+        if (kFirstColumns.find(channel) == std::string_view::npos)
+            order.push_back(channel);
+    const ChannelLabels labels = map.Labels();
+    std::vector<CsvColumn> columns;
+    for (const char channel : order) {
+        const std::optional<ChannelLabel> label = labels(channel);
+        CsvColumn column{channel, ChannelHeaderText(channel, label)};
+        if (label && (label->scale != 1.0 || label->offset != 0.0)) {
+            column.scale = label->scale;
+            column.offset = label->offset;
+            column.scaled = true;
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
 
 void WriteHistoryCsv(const TelemetryHistory& history, const std::vector<CsvColumn>& columns,
                      HistoryMicros origin, const std::function<void(std::string_view)>& sink) {
     std::string out = "time_s";
     for (const CsvColumn& column : columns) {
         out.push_back(',');
-        out += column.name;
+        AppendCsvCell(out, column.name);
     }
     out.push_back('\n');
 
@@ -47,10 +72,12 @@ void WriteHistoryCsv(const TelemetryHistory& history, const std::vector<CsvColum
             if (sample.time != time)
                 continue;
             ++next[at];
-            if (columns[at].scaled)
-                AppendReal(out, sample.value * columns[at].scale);
-            else
+            if (!columns[at].scaled) {
                 AppendInteger(out, sample.value);
+            } else if (const double shown = sample.value * columns[at].scale + columns[at].offset;
+                       std::isfinite(shown)) {
+                AppendReal(out, shown);
+            }
         }
         out.push_back('\n');
         if (out.size() >= kFlushBytes) {

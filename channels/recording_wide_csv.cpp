@@ -55,20 +55,6 @@ std::optional<RecordingReadError> DecodeFrames(RecordingStreamReader& reader, Fr
     }
 }
 
-void AppendCsvCell(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 } // namespace
 
 std::optional<RecordingReadError> CollectWideCsvColumns(RecordingStreamReader& reader,
@@ -90,12 +76,8 @@ std::optional<RecordingReadError> CollectWideCsvColumns(RecordingStreamReader& r
 
 std::string WideCsvHeaderCell(const WideCsvColumn& column,
                               const std::optional<ChannelLabel>& label) {
-    std::string text = column.link == RecordLink::Serial ? "serial/" : "udp/";
-    text += column.letter;
-    if (label && !label->name.empty())
-        text += ' ' + label->name;
-    if (label && !label->unit.empty())
-        text += " [" + label->unit + ']';
+    const std::string text = (column.link == RecordLink::Serial ? "serial/" : "udp/") +
+                             ChannelHeaderText(column.letter, label);
     std::string cell;
     AppendCsvCell(cell, text);
     return cell;

@@ -236,32 +236,40 @@ std::vector<HistorySample> SampleSeries::Thinned(HistoryMicros from, HistoryMicr
             out.push_back(At(index));
     } else {
         out.reserve(kPointsPerColumn * columnCount + 2);
-        const double width = static_cast<double>(to - from) / static_cast<double>(columns);
-        std::size_t columnBegin = begin;
-        Place place = Locate(begin);
-        for (std::size_t column = 0; column < columnCount; ++column) {
-            const HistoryMicros columnEnd =
-                column + 1 == columnCount
-                    ? to
-                    : from + static_cast<HistoryMicros>(width * static_cast<double>(column + 1));
-            const Place nextPlace = LowerBoundFrom(place, columnEnd);
-            const std::size_t next = std::max(columnBegin, IndexOf(nextPlace));
-            if (next == columnBegin)
-                continue;
-            const Extremes extremes = ExtremesIn(place, next - columnBegin);
-            std::array<std::size_t, kPointsPerColumn> picks = {columnBegin, extremes.minAt,
-                                                               extremes.maxAt, next - 1};
-            std::sort(picks.begin(), picks.end());
-            const auto last = std::unique(picks.begin(), picks.end());
-            for (auto pick = picks.begin(); pick != last; ++pick)
-                out.push_back(At(*pick));
-            columnBegin = next;
-            place = nextPlace;
-        }
+        AppendThinnedColumns(from, to, columns, out);
     }
     if (end < size_)
         out.push_back(At(end));
     return out;
+}
+
+void SampleSeries::AppendThinnedColumns(HistoryMicros from, HistoryMicros to, int columns,
+                                        std::vector<HistorySample>& out) const {
+    if (size_ == 0 || to <= from || columns <= 0)
+        return;
+    const auto columnCount = static_cast<std::size_t>(columns);
+    const double width = static_cast<double>(to - from) / static_cast<double>(columns);
+    std::size_t columnBegin = LowerBound(from);
+    Place place = Locate(columnBegin);
+    for (std::size_t column = 0; column < columnCount && columnBegin < size_; ++column) {
+        const HistoryMicros columnEnd =
+            column + 1 == columnCount
+                ? to
+                : from + static_cast<HistoryMicros>(width * static_cast<double>(column + 1));
+        const Place nextPlace = LowerBoundFrom(place, columnEnd);
+        const std::size_t next = std::max(columnBegin, IndexOf(nextPlace));
+        if (next == columnBegin)
+            continue;
+        const Extremes extremes = ExtremesIn(place, next - columnBegin);
+        std::array<std::size_t, kPointsPerColumn> picks = {columnBegin, extremes.minAt,
+                                                           extremes.maxAt, next - 1};
+        std::sort(picks.begin(), picks.end());
+        const auto last = std::unique(picks.begin(), picks.end());
+        for (auto pick = picks.begin(); pick != last; ++pick)
+            out.push_back(At(*pick));
+        columnBegin = next;
+        place = nextPlace;
+    }
 }
 
 TelemetryHistory::TelemetryHistory(HistoryCapacity capacity) : capacity_(std::move(capacity)) {}

@@ -1,6 +1,5 @@
 #include "app/telemetry_plot.h"
 
-#include "channels/conversions.h"
 #include "channels/history_csv.h"
 
 #include <QCheckBox>
@@ -15,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvane {
@@ -30,7 +31,10 @@ constexpr std::array kSpanSeconds = {10, 60, 600, 3600};
 constexpr auto kDefaultSpan = TelemetryPlot::Span::OneMinute;
 constexpr double kAxisMargin = 0.05;
 constexpr int kLegendColumns = 8;
-const QString kMainChannels = QStringLiteral("VMN");
+constexpr int kLegendColumnGap = 8; // pixels between legend columns, as QCPLegend leaves them
+// An axis label names at most this many units; more end in an ellipsis.
+constexpr qsizetype kAxisLabelParts = 4;
+constexpr int kMostDecimals = 9;
 
 HistoryMicros MicrosOf(TrafficTime time) {
     return duration_cast<microseconds>(time.time_since_epoch()).count();
@@ -41,20 +45,25 @@ HistoryMicros SpanMicros(TelemetryPlot::Span span) {
            static_cast<HistoryMicros>(kMicrosPerSecond);
 }
 
-QColor ColorOf(char channel) {
-    switch (channel) {
-    case 'V':
-        return QColor(0x1f, 0x5f, 0xbf);
-    case 'M':
-        return QColor(0xc0, 0x30, 0x30);
-    case 'N':
-        return QColor(0x20, 0x90, 0x30);
-    default: {
-        // Other channels: hues spread by letter.
-        const int hue = (static_cast<unsigned char>(channel) * 47) % 360;
-        return QColor::fromHsv(hue, 200, 170);
+Qt::PenStyle PenStyleOf(LineStyle style) {
+    switch (style) {
+    case LineStyle::Dash:
+        return Qt::DashLine;
+    case LineStyle::Dot:
+        return Qt::DotLine;
+    case LineStyle::Solid:
+        break;
     }
-    }
+    return Qt::SolidLine;
+}
+
+QColor ColourOf(const ChannelSettings& settings) {
+    const QColor colour(QString::fromStdString(settings.colour));
+    return colour.isValid() ? colour : QColor(Qt::black);
+}
+
+std::size_t AxisIndex(PlotAxis axis) {
+    return axis == PlotAxis::Left ? 0 : 1;
 }
 
 // Grows a range to hold `value`.
@@ -67,17 +76,38 @@ void Include(QCPRange& range, bool& any, double value) {
     }
 }
 
-// An axis never zooms in further than this, so a steady value with a little noise (a battery
-// at 12.41 V varying by 4 mV) is drawn as the flat line it is, not as a band of spikes.
-constexpr double kSmallestVoltsSpan = 0.5;
-constexpr double kSmallestSpeedSpan = 20.0;
+// An axis never zooms in further than its channels' smallest span, so a steady value with a
+// little noise (a battery at 12.41 V varying by 4 mV) is drawn as the flat line it is, not as a
+// band of spikes: 20 raw counts, and for a value shown with decimals 50 steps of its last digit
+// (0.5 V for the battery's two).
+constexpr double kSmallestSpanCounts = 20.0;
+constexpr double kSmallestSpanSteps = 50.0;
+constexpr double kFallbackSpan = 1.0;
 
-QCPRange Padded(QCPRange range, bool any, double smallestSpan) {
-    if (!any)
+double SmallestSpan(const ChannelSettings& settings) {
+    const double counts = kSmallestSpanCounts * std::abs(settings.scale);
+    if (settings.decimals <= 0)
+        return counts;
+    return std::max(counts, kSmallestSpanSteps * std::pow(10.0, -settings.decimals));
+}
+
+// What one axis shows: the range of its series' values and the smallest span it may have.
+struct AxisExtent {
+    QCPRange range;
+    bool any = false;
+    double smallestSpan = 0.0;
+};
+
+QCPRange Padded(const AxisExtent& extent) {
+    if (!extent.any)
         return QCPRange(0, 1);
-    if (range.size() < smallestSpan) {
+    QCPRange range = extent.range;
+    const double smallest = std::isfinite(extent.smallestSpan) && extent.smallestSpan > 0
+                                ? extent.smallestSpan
+                                : kFallbackSpan;
+    if (range.size() < smallest) {
         const double middle = range.center();
-        range = QCPRange(middle - smallestSpan / 2, middle + smallestSpan / 2);
+        range = QCPRange(middle - smallest / 2, middle + smallest / 2);
     }
     const double margin = range.size() * kAxisMargin;
     return QCPRange(range.lower - margin, range.upper + margin);
@@ -136,9 +166,7 @@ void TelemetryPlot::BuildControls() {
     plot_->setObjectName(QStringLiteral("PlotView"));
     plot_->setFocusPolicy(Qt::ClickFocus);
     plot_->setNoAntialiasingOnDrag(true);
-    plot_->yAxis->setLabel(tr("V"));
     plot_->yAxis2->setVisible(true);
-    plot_->yAxis2->setLabel(tr("speed"));
     plot_->xAxis->setRange(-static_cast<double>(viewSpan_) / kMicrosPerSecond, 0);
     ApplyTimeAxis();
     // The legend goes in a row of its own below the axes, so many channels do not cover
@@ -195,30 +223,97 @@ void TelemetryPlot::AddFrame(const DecodedFrame& frame) {
 
 void TelemetryPlot::AddSeries(char channel) {
     Series series;
-    const bool battery = channel == 'V';
-    series.graph = plot_->addGraph(plot_->xAxis, battery ? plot_->yAxis : plot_->yAxis2);
-    // Thin pens: a wider one goes through Qt's stroker, several times slower to draw.
-    series.graph->setPen(QPen(ColorOf(channel), 1));
+    const ChannelSettings& settings = SettingsOf(channel);
+    series.graph = plot_->addGraph(plot_->xAxis, AxisOf(settings));
     series.graph->setAdaptiveSampling(false); // the points are thinned already
-    series.shown = kMainChannels.contains(QLatin1Char(channel));
+    series.shown = settings.plotted;
     series.graph->setVisible(series.shown);
     series_[channel] = series;
+    ApplyLook(channel, series);
     ShowLegendText(channel, series);
+    legendWidest_ = 0;
+}
+
+const ChannelSettings& TelemetryPlot::SettingsOf(char channel) const {
+    static const ChannelSettings unmapped;
+    const ChannelSettings* settings = map_.Find(channel);
+    return settings ? *settings : unmapped;
+}
+
+QCPAxis* TelemetryPlot::AxisOf(const ChannelSettings& settings) const {
+    return settings.axis == PlotAxis::Left ? plot_->yAxis : plot_->yAxis2;
+}
+
+void TelemetryPlot::ApplyLook(char channel, const Series& series) {
+    const ChannelSettings& settings = SettingsOf(channel);
+    // Thin pens: a wider one goes through Qt's stroker, several times slower to draw.
+    series.graph->setPen(QPen(ColourOf(settings), 1, PenStyleOf(settings.style)));
+    series.graph->setValueAxis(AxisOf(settings));
+}
+
+QString TelemetryPlot::ValueText(char channel, std::int32_t raw) const {
+    const ChannelSettings& settings = SettingsOf(channel);
+    QString text =
+        QString::number(settings.Shown(raw), 'f', std::clamp(settings.decimals, 0, kMostDecimals));
+    if (!settings.unit.empty())
+        text += QLatin1Char(' ') + QString::fromStdString(settings.unit);
+    return text;
 }
 
 void TelemetryPlot::ShowLegendText(char channel, const Series& series) {
-    QString value;
-    if (channel == 'V')
-        value = QString::fromStdString(FixedTwo(series.lastValue * voltsPerCount_)) +
-                QStringLiteral(" V");
-    else
-        value = QString::number(series.lastValue);
     series.graph->setName(QStringLiteral("%1 %2 %3")
                               .arg(series.shown ? QChar(0x2611) : QChar(0x2610))
-                              .arg(QLatin1Char(channel))
-                              .arg(value));
+                              .arg(QString::fromStdString(SettingsOf(channel).DisplayName(channel)),
+                                   ValueText(channel, series.lastValue)));
     if (QCPPlottableLegendItem* item = plot_->legend->itemWithPlottable(series.graph))
         item->setTextColor(series.shown ? Qt::black : Qt::gray);
+}
+
+// As many legend columns as the widest entry leaves room for, so long names wrap into rows
+// rather than push the axes off the plot. The widest entry only grows until the entries
+// change, so values that change length do not make the rows jump.
+void TelemetryPlot::FitLegend() {
+    QCPLegend& legend = *plot_->legend;
+    for (int at = 0; at < legend.itemCount(); ++at)
+        if (const QCPAbstractLegendItem* item = legend.item(at)) // a cell of the grid may be empty
+            legendWidest_ = std::max(legendWidest_, item->minimumOuterSizeHint().width());
+    const int columns = std::clamp(plot_->width() / std::max(1, legendWidest_ + kLegendColumnGap),
+                                   1, kLegendColumns);
+    if (columns != legend.wrap()) {
+        legend.setWrap(columns);
+        legend.setFillOrder(legend.fillOrder(), true); // lays the entries out again
+    }
+}
+
+// The units of the series shown on the axis; a channel without a unit gives its name.
+QString TelemetryPlot::AxisLabel(PlotAxis axis) const {
+    QStringList parts;
+    for (const auto& [channel, series] : series_) {
+        const ChannelSettings& settings = SettingsOf(channel);
+        if (!series.shown || settings.axis != axis)
+            continue;
+        const QString part = QString::fromStdString(
+            settings.unit.empty() ? settings.DisplayName(channel) : settings.unit);
+        if (!parts.contains(part))
+            parts.append(part);
+    }
+    if (parts.size() > kAxisLabelParts) {
+        parts.resize(kAxisLabelParts);
+        parts.append(QStringLiteral("…"));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+void TelemetryPlot::SetChannelMap(const ChannelMap& map) {
+    const ChannelMap previous = std::exchange(map_, map);
+    for (auto& [channel, series] : series_) {
+        ApplyLook(channel, series);
+        const ChannelSettings* before = previous.Find(channel);
+        if (!before || before->plotted != SettingsOf(channel).plotted)
+            SetSeriesShown(channel, SettingsOf(channel).plotted);
+    }
+    legendWidest_ = 0;
+    dirty_ = true;
 }
 
 void TelemetryPlot::LegendClicked(QCPAbstractLegendItem* item) {
@@ -267,8 +362,12 @@ void TelemetryPlot::SetClock(Clock clock) {
 }
 
 void TelemetryPlot::SetVoltageConversion(double voltsPerCount) {
-    voltsPerCount_ = voltsPerCount;
+    map_.Find('V')->scale = voltsPerCount;
     dirty_ = true;
+}
+
+double TelemetryPlot::VoltageConversion() const {
+    return SettingsOf('V').scale;
 }
 
 void TelemetryPlot::SetBatteryThreshold(double volts) {
@@ -369,15 +468,19 @@ void TelemetryPlot::resizeEvent(QResizeEvent* event) {
 void TelemetryPlot::OnTimer() {
     if (!isVisible())
         return;
-    if (paused_) {
-        if (dirty_)
-            Redraw();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextTimedRedraw_)
         return;
-    }
     // Time moving on scrolls the view; worth a redraw once it moved by a column.
     const HistoryMicros column = viewSpan_ / Columns();
-    if (dirty_ || (!series_.empty() && Now() - viewEnd_ >= column))
-        Redraw();
+    if (!dirty_ && (paused_ || series_.empty() || Now() - viewEnd_ < column))
+        return;
+    Redraw();
+    // The replot is queued: the last one's time stands for this one's.
+    const auto cost = std::chrono::steady_clock::now() - now +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double, std::milli>(plot_->replotTime()));
+    nextTimedRedraw_ = now + kDrawingShareParts * cost;
 }
 
 void TelemetryPlot::Redraw() {
@@ -385,40 +488,46 @@ void TelemetryPlot::Redraw() {
         viewEnd_ = Now();
     const HistoryMicros from = viewEnd_ - viewSpan_;
     const int columns = Columns();
-    QCPRange volts;
-    QCPRange speeds;
-    bool anyVolts = false;
-    bool anySpeeds = false;
+    std::array<AxisExtent, 2> extents;
     for (auto& [channel, series] : series_) {
         ShowLegendText(channel, series);
         if (!series.shown)
             continue;
-        const std::vector<HistorySample> points =
-            history_.Series(channel)->Thinned(from, viewEnd_ + 1, columns);
-        const bool battery = channel == 'V';
-        const double scale = battery ? voltsPerCount_ : 1.0;
+        const ChannelSettings& settings = SettingsOf(channel);
+        AxisExtent& extent = extents[AxisIndex(settings.axis)];
+        extent.smallestSpan = std::max(extent.smallestSpan, SmallestSpan(settings));
+        const std::vector<HistorySample>& points =
+            series.thinning.Thinned(*history_.Series(channel), from, viewEnd_ + 1, columns);
         QVector<double> keys(static_cast<qsizetype>(points.size()));
         QVector<double> values(static_cast<qsizetype>(points.size()));
         for (std::size_t at = 0; at < points.size(); ++at) {
             const auto index = static_cast<qsizetype>(at);
             keys[index] = KeyOf(points[at].time);
-            values[index] = points[at].value * scale;
+            const double shown = settings.Shown(points[at].value);
+            // A conversion that overflows leaves a gap rather than a line to infinity.
+            values[index] = std::isfinite(shown) ? shown : qQNaN();
             // The neighbours just outside the window do not count for the axes.
-            if (points[at].time >= from && points[at].time <= viewEnd_)
-                Include(battery ? volts : speeds, battery ? anyVolts : anySpeeds, values[index]);
+            if (std::isfinite(shown) && points[at].time >= from && points[at].time <= viewEnd_)
+                Include(extent.range, extent.any, shown);
         }
         series.graph->setData(keys, values, true);
     }
     const bool line = thresholdVolts_ > 0;
     threshold_->setVisible(line);
-    // The volts axis follows the battery, so its trend stays readable; the line shows when the
-    // battery comes near it.
+    // The battery's axis follows the battery, so its trend stays readable; the line shows when
+    // the battery comes near it.
     if (line) {
+        for (QCPItemPosition* end : {threshold_->point1, threshold_->point2})
+            end->setAxes(plot_->xAxis, AxisOf(SettingsOf('V')));
         threshold_->point1->setCoords(KeyOf(from), thresholdVolts_);
         threshold_->point2->setCoords(KeyOf(viewEnd_), thresholdVolts_);
     }
-    plot_->yAxis->setRange(Padded(volts, anyVolts, kSmallestVoltsSpan));
-    plot_->yAxis2->setRange(Padded(speeds, anySpeeds, kSmallestSpeedSpan));
+    for (const PlotAxis axis : {PlotAxis::Left, PlotAxis::Right}) {
+        QCPAxis* valueAxis = axis == PlotAxis::Left ? plot_->yAxis : plot_->yAxis2;
+        valueAxis->setRange(Padded(extents[AxisIndex(axis)]));
+        valueAxis->setLabel(AxisLabel(axis));
+    }
+    FitLegend();
     settingRange_ = true;
     plot_->xAxis->setRange(KeyOf(from), KeyOf(viewEnd_));
     settingRange_ = false;
@@ -461,9 +570,9 @@ void TelemetryPlot::ShowCursor(QMouseEvent* event) {
         const auto sample = history_.Series(channel)->LastAtOrBefore(time);
         if (!sample)
             continue;
-        text += QStringLiteral("  %1 ").arg(QLatin1Char(channel));
-        text += channel == 'V' ? QString::fromStdString(FixedTwo(sample->value * voltsPerCount_))
-                               : QString::number(sample->value);
+        text += QStringLiteral("  %1 %2").arg(
+            QString::fromStdString(SettingsOf(channel).DisplayName(channel)),
+            ValueText(channel, sample->value));
     }
     cursor_->setText(text);
 }
@@ -499,25 +608,11 @@ bool TelemetryPlot::ExportCsv(const QString& path) {
         emit SaveFailed(tr("Could not write %1: %2").arg(path, file.errorString()));
         return false;
     }
-    // V, M and N first, then the others in the order they were first seen.
-    std::vector<CsvColumn> columns;
-    std::vector<char> order;
-    for (const QChar main : kMainChannels)
-        if (history_.Series(main.toLatin1()))
-            order.push_back(main.toLatin1());
-    for (const char channel : history_.Channels())
-        if (!kMainChannels.contains(QLatin1Char(channel)))
-            order.push_back(channel);
-    for (const char channel : order) {
-        if (channel == 'V')
-            columns.push_back({channel, "V_volts", voltsPerCount_, true});
-        else
-            columns.push_back({channel, std::string(1, channel), 1.0, false});
-    }
     const HistoryMicros origin = history_.EarliestTime().value_or(0);
-    WriteHistoryCsv(history_, columns, origin, [&](std::string_view piece) {
-        file.write(piece.data(), static_cast<qint64>(piece.size()));
-    });
+    WriteHistoryCsv(history_, MappedCsvColumns(history_, map_), origin,
+                    [&](std::string_view piece) {
+                        file.write(piece.data(), static_cast<qint64>(piece.size()));
+                    });
     if (!file.commit()) {
         emit SaveFailed(tr("Could not write %1: %2").arg(path, file.errorString()));
         return false;

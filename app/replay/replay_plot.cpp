@@ -8,7 +8,7 @@ ReplayPlot::ReplayPlot(TelemetryPlot& live, QWidget& reference, TelemetryPlot::C
     : live_(live), plot_(new TelemetryPlot(live.parentWidget())) {
     plot_->setObjectName("PlotReplay");
     plot_->SetClock(std::move(clock));
-    plot_->SetVoltageConversion(live.VoltageConversion());
+    plot_->SetChannelMap(live.Map());
     plot_->SetBatteryThreshold(live.BatteryThreshold());
     plot_->SetSpan(live.CurrentSpan());
     plot_->setGeometry(live.geometry());

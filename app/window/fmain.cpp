@@ -109,6 +109,10 @@ void TFMain::BuildPanels() {
                                               });
     channels_ = std::make_unique<ChannelsPanel>(ChannelsPanel::Widgets{*ui.PageControl, bar},
                                                 *replay_, display_);
+    // The plot draws what the channel map says; a replay's plot takes it when the replay starts.
+    ui.PlotTelemetry->SetChannelMap(channels_->Store().Map());
+    connect(&channels_->Store(), &ChannelMapStore::Changed, ui.PlotTelemetry,
+            &TelemetryPlot::SetChannelMap);
     stream_ = std::make_unique<StreamPanel>(
         StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost, *ui.EditStreamPort, bar}, *session_,
         channels_->Store());
@@ -126,7 +130,6 @@ void TFMain::BuildPanels() {
     ui.PlotTelemetry->SetClock([this] { return session_ ? session_->Now() : TrafficClock::now(); });
     // "Set" changes how everything shown is read, live and replayed.
     connect(&display_, &DisplaySettings::Changed, replay_.get(), [this](const DisplayValues& v) {
-        ui_->PlotTelemetry->SetVoltageConversion(v.voltsPerCount);
         ui_->PlotTelemetry->SetBatteryThreshold(v.batteryThreshold);
         replay_->SetDisplay(v);
     });

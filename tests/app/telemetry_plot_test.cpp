@@ -13,7 +13,9 @@
 #include <qcustomplot.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace torvane {
@@ -194,6 +196,142 @@ TEST_F(TelemetryPlotTest, AnAxisNeverZoomsIntoNoise) {
     EXPECT_GE(plot.Plot().yAxis2->range().size(), 20.0);
 }
 
+// Every one of the 40 channels plotted at once: a series each, drawn in the look the default map
+// gives it (no two alike), on its axis.
+TEST_F(TelemetryPlotTest, AllFortyChannelsPlottedEachInItsOwnLook) {
+    ChannelMap map = ChannelMap::Defaults(kVoltsPerCount);
+    for (const char letter : kChannelLetters)
+        map.Find(letter)->plotted = true;
+    plot.SetChannelMap(map);
+    for (int step = 0; step < 100; ++step) {
+        for (const char letter : kChannelLetters)
+            Feed(letter, step * letter);
+        now += 10ms;
+    }
+    plot.Redraw();
+    std::set<std::pair<std::string, LineStyle>> mapLooks;
+    std::set<std::pair<QRgb, Qt::PenStyle>> looks;
+    for (const char letter : kChannelLetters) {
+        SCOPED_TRACE(letter);
+        const ChannelSettings& settings = *map.Find(letter);
+        ASSERT_TRUE(plot.SeriesShown(letter));
+        EXPECT_EQ(Points(letter).size(), 100u);
+        EXPECT_DOUBLE_EQ(Points(letter).back().second, settings.Shown(99 * letter));
+        const QPen pen = plot.Graph(letter)->pen();
+        EXPECT_EQ(pen.color(), QColor(QString::fromStdString(settings.colour)));
+        looks.insert({pen.color().rgb(), pen.style()});
+        mapLooks.insert({settings.colour, settings.style});
+        EXPECT_EQ(plot.Graph(letter)->valueAxis(),
+                  settings.axis == PlotAxis::Left ? plot.Plot().yAxis : plot.Plot().yAxis2);
+    }
+    // As many looks drawn as the map has (its palette's colours times its line styles).
+    EXPECT_EQ(looks.size(), mapLooks.size());
+    EXPECT_EQ(plot.Graph('M')->pen().style(), Qt::SolidLine);
+    EXPECT_EQ(plot.Graph('N')->pen().style(), Qt::DashLine);
+    // The legend wraps into rows that fit the plot's width.
+    plot.Plot().replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_LE(plot.Plot().legend->outerRect().width(), plot.Plot().width());
+}
+
+// Changing the map shows the series it now plots and hides those it no longer does, moves them
+// to their axis and labels the axes with the units shown there.
+TEST_F(TelemetryPlotTest, MapChangesAddAndRemoveSeriesOnTheirAxes) {
+    for (int step = 0; step < 5; ++step) {
+        for (const char letter : {'V', 'M', 'N', 'I', 'T'})
+            Feed(letter, 1000 + step);
+        now += 100ms;
+    }
+    plot.Redraw();
+    EXPECT_EQ(plot.Plot().yAxis->label(), QStringLiteral("V"));
+    EXPECT_EQ(plot.Plot().yAxis2->label(), QStringLiteral("Motor 0, Motor 1"));
+
+    ChannelMap map = ChannelMap::Defaults(kVoltsPerCount);
+    ChannelSettings& current = *map.Find('I');
+    current.name = "Current";
+    current.unit = "mA";
+    current.plotted = true;
+    current.axis = PlotAxis::Right;
+    ChannelSettings& temperature = *map.Find('T');
+    temperature.name = "Temperature";
+    temperature.unit = "°C";
+    temperature.plotted = true;
+    map.Find('N')->plotted = false;
+    map.Find('V')->axis = PlotAxis::Right;
+    plot.SetChannelMap(map);
+    plot.SetBatteryThreshold(9.0);
+    plot.Redraw();
+
+    const struct {
+        char channel;
+        bool shown;
+        QCPAxis* axis;
+    } rows[] = {{'V', true, plot.Plot().yAxis2},
+                {'M', true, plot.Plot().yAxis2},
+                {'N', false, plot.Plot().yAxis2},
+                {'I', true, plot.Plot().yAxis2},
+                {'T', true, plot.Plot().yAxis}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.channel);
+        EXPECT_EQ(plot.SeriesShown(row.channel), row.shown);
+        EXPECT_EQ(plot.Graph(row.channel)->visible(), row.shown);
+        EXPECT_EQ(Points(row.channel).size(), row.shown ? 5u : 0u);
+        EXPECT_EQ(plot.Graph(row.channel)->valueAxis(), row.axis);
+    }
+    EXPECT_NE(plot.Graph('I')->name().indexOf(QStringLiteral("Current 1004 mA")), -1)
+        << plot.Graph('I')->name().toStdString();
+    EXPECT_EQ(plot.Plot().yAxis->label(), QStringLiteral("°C"));
+    EXPECT_EQ(plot.Plot().yAxis2->label(), QStringLiteral("mA, Motor 0, V"));
+    // The threshold line goes with the battery.
+    auto* line = qobject_cast<QCPItemStraightLine*>(plot.Plot().item(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->point1->valueAxis(), plot.Plot().yAxis2);
+
+    // A series the operator ticked stays as it is while its "plotted" setting stays.
+    plot.SetSeriesShown('N', true);
+    map.Find('T')->unit = "K";
+    plot.SetChannelMap(map);
+    EXPECT_TRUE(plot.SeriesShown('N'));
+}
+
+// History is kept raw: a new conversion redraws all of it, the oldest sample of the hour too.
+TEST_F(TelemetryPlotTest, AChangedScaleRedrawsTheWholeHourFromRawValues) {
+    plot.SetSpan(TelemetryPlot::Span::OneHour);
+    constexpr int kSeconds = 3600;
+    for (int step = 0; step < kSeconds; ++step) {
+        Feed('g', step);
+        now += 1s;
+    }
+    ChannelMap map = ChannelMap::Defaults(kVoltsPerCount);
+    map.Find('g')->plotted = true;
+    plot.SetChannelMap(map);
+    plot.Redraw();
+    EXPECT_DOUBLE_EQ(Points('g').back().second, kSeconds - 1);
+
+    const struct {
+        double scale;
+        double offset;
+    } conversions[] = {{0.5, 10.0}, {-2.0, 0.0}, {1.0, -273.15}};
+    for (const auto& conversion : conversions) {
+        SCOPED_TRACE(conversion.scale);
+        map.Find('g')->scale = conversion.scale;
+        map.Find('g')->offset = conversion.offset;
+        plot.SetChannelMap(map);
+        plot.Redraw();
+        // Each point (thinned to the plot's columns) is the sample fed that many seconds ago.
+        const auto points = Points('g');
+        ASSERT_FALSE(points.empty());
+        EXPECT_DOUBLE_EQ(points.front().first, -kSeconds);
+        for (const auto& [key, value] : points) {
+            const double raw = std::round(key) + kSeconds;
+            ASSERT_DOUBLE_EQ(value, raw * conversion.scale + conversion.offset) << key;
+        }
+        const QCPRange range = plot.Plot().yAxis->range();
+        EXPECT_TRUE(range.contains(conversion.offset)) << range.lower << " " << range.upper;
+        EXPECT_TRUE(range.contains((kSeconds - 1) * conversion.scale + conversion.offset));
+    }
+    EXPECT_EQ(plot.History().Series('g')->At(0).value, 0);
+}
+
 // Shown again after a replay, or after the window was resized while it was hidden, the plot is
 // laid out at its size at the next tick, with or without new data.
 TEST_F(TelemetryPlotTest, ShownAgainItFillsItsNewSize) {
@@ -242,8 +380,8 @@ TEST_F(TelemetryPlotTest, CursorShowsTimeAndValuesUnderTheMouse) {
     QApplication::sendEvent(&plot.Plot(), &move);
     const QString text = plot.CursorText();
     EXPECT_NE(text.indexOf(QStringLiteral("-5.0")), -1) << text.toStdString();
-    EXPECT_NE(text.indexOf(QStringLiteral("V 12.34")), -1) << text.toStdString();
-    EXPECT_NE(text.indexOf(QStringLiteral("M 77")), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf(QStringLiteral("Battery 12.34 V")), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf(QStringLiteral("Motor 0 77")), -1) << text.toStdString();
 }
 
 // A replay's frames are shown at the clock time they were recorded, not at today's.
@@ -282,7 +420,7 @@ TEST_F(TelemetryPlotTest, SaveImageAndExportCsvWriteTheChosenFiles) {
     QFile csv(QStringLiteral("history.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(csv.readAll()),
-              QStringLiteral("time_s,V_volts,M,q\n0.000000,12,5,\n0.500000,,,9\n"));
+              QStringLiteral("time_s,V Battery [V],M Motor 0,q\n0.000000,12,5,\n0.500000,,,9\n"));
 }
 
 TEST_F(TelemetryPlotTest, AFileThatCannotBeWrittenIsReported) {

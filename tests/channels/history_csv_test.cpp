@@ -86,6 +86,46 @@ TEST(HistoryCsv, ReadBackGivesTheValuesFed) {
     }
 }
 
+// The plot's export names its columns and converts them as the channel map says.
+TEST(HistoryCsv, MappedColumnsCarryNamesUnitsAndConversions) {
+    ChannelMap map = ChannelMap::Defaults(0.01);
+    ChannelSettings& temperature = *map.Find('g');
+    temperature.name = "Motor temperature, left";
+    temperature.unit = "°C";
+    temperature.scale = 0.5;
+    temperature.offset = -40;
+    TelemetryHistory history;
+    // Seen in this order; V, M and N still come first.
+    history.Add('q', 0, 7);
+    history.Add('g', 0, 100);
+    history.Add('M', 0, -5);
+    history.Add('V', 500'000, 1234);
+
+    const std::vector<CsvColumn> columns = MappedCsvColumns(history, map);
+    struct Expected {
+        char channel;
+        const char* name;
+        bool scaled;
+    };
+    const Expected expected[] = {{'V', "V Battery [V]", true},
+                                 {'M', "M Motor 0", false},
+                                 {'q', "q", false},
+                                 {'g', "g Motor temperature, left [°C]", true}};
+    ASSERT_EQ(columns.size(), std::size(expected));
+    for (std::size_t at = 0; at < columns.size(); ++at) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(columns[at].channel, expected[at].channel);
+        EXPECT_EQ(columns[at].name, expected[at].name);
+        EXPECT_EQ(columns[at].scaled, expected[at].scaled);
+    }
+
+    std::string text;
+    WriteHistoryCsv(history, columns, 0, [&](std::string_view piece) { text += piece; });
+    EXPECT_EQ(text, "time_s,V Battery [V],M Motor 0,q,\"g Motor temperature, left [°C]\"\n"
+                    "0.000000,,-5,7,10\n"
+                    "0.500000,12.34,,,\n");
+}
+
 TEST(HistoryCsv, LongHistoryComesInWholeLinePieces) {
     TelemetryHistory history;
     constexpr int kSamples = 20'000;

@@ -198,6 +198,37 @@ TEST(TelemetryHistory, AnHourOfTheMainChannelsFitsItsBudget) {
     EXPECT_LT(static_cast<double>(history.Bytes()) / kHour, 9.0);
 }
 
+// Every one of the 40 channels at 100 frames a second: the whole hour stays, raw and exact, and
+// the history's own count of its bytes stays within 200 MB.
+TEST(TelemetryHistory, AnHourOfAllFortyChannelsIsKeptWithinItsBudget) {
+    const std::string letters = "GHIJKLMNOPQRSTUVWXYZghijklmnopqrstuvwxyz";
+    constexpr std::size_t kHourAtHundred = 360'000;
+    constexpr HistoryMicros kPeriod = 10'000; // 100 a second
+    constexpr double kBudgetBytes = 200e6;
+    TelemetryHistory history;
+    for (std::size_t index = 0; index < kHourAtHundred; ++index) {
+        const auto time = static_cast<HistoryMicros>(index) * kPeriod;
+        for (std::size_t letter = 0; letter < letters.size(); ++letter)
+            history.Add(letters[letter], time + static_cast<HistoryMicros>(letter),
+                        Wiggle(index + letter));
+    }
+    ASSERT_EQ(history.Channels().size(), letters.size());
+    for (std::size_t letter = 0; letter < letters.size(); ++letter) {
+        SCOPED_TRACE(letters[letter]);
+        const SampleSeries& series = *history.Series(letters[letter]);
+        EXPECT_EQ(series.Size(), kHourAtHundred);
+        EXPECT_EQ(series.Dropped(), 0u);
+        const auto offset = static_cast<HistoryMicros>(letter);
+        EXPECT_EQ(series.Front(), (HistorySample{offset, Wiggle(letter)}));
+        EXPECT_EQ(series.Back(),
+                  (HistorySample{static_cast<HistoryMicros>(kHourAtHundred - 1) * kPeriod + offset,
+                                 Wiggle(kHourAtHundred - 1 + letter)}));
+    }
+    EXPECT_LE(static_cast<double>(history.Bytes()), kBudgetBytes);
+    // Bytes() counts every block kept: at least the 8 bytes a sample the samples need.
+    EXPECT_GE(history.Bytes(), letters.size() * kHourAtHundred * 8);
+}
+
 TEST(TelemetryHistory, ChannelsInTheOrderFirstSeenWithTheirOwnBounds) {
     HistoryCapacity capacity;
     capacity.mainSamples = 2 * kBlock;

@@ -23,6 +23,10 @@ using ChannelLabels = std::function<std::optional<ChannelLabel>(char letter)>;
 // and shows its raw value.
 std::optional<ChannelLabel> NoChannelLabels(char letter);
 
+// How a column or series of `letter` is headed: the letter, its name and its unit in brackets,
+// as far as the label gives them ("V Battery [V]", "M Motor 0", "g").
+std::string ChannelHeaderText(char letter, const std::optional<ChannelLabel>& label);
+
 // The shown value of a raw value under `label` (the raw value without one).
 double ShownValue(const std::optional<ChannelLabel>& label, std::int32_t raw);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace torvane {
 
@@ -13,5 +14,7 @@ std::string SecondsText(std::int64_t micros);
 void AppendInteger(std::string& out, std::int64_t value);
 // The shortest text that reads back as the same double.
 void AppendReal(std::string& out, double value);
+// A text cell, quoted when it holds a comma, a quote or a line break.
+void AppendCsvCell(std::string& out, std::string_view text);
 
 } // namespace torvane

@@ -63,6 +63,10 @@ public:
     // 4 x columns comes back whole. The sample just before `from` and the one at or after `to`
     // are added so a line runs to the window's edges.
     std::vector<HistorySample> Thinned(HistoryMicros from, HistoryMicros to, int columns) const;
+    // For each of `columns` equal columns across [from, to), its first, smallest, largest and
+    // last sample, appended to `out`: Thinned's columns without the neighbours.
+    void AppendThinnedColumns(HistoryMicros from, HistoryMicros to, int columns,
+                              std::vector<HistorySample>& out) const;
 
 private:
     struct Run {
@@ -109,11 +113,13 @@ private:
     HistoryMicros last_ = 0;
 };
 
-// How much each channel keeps.
+// How much each channel keeps: an hour of every channel at the rates robots send them. All 40
+// channels at 100 frames a second for an hour (14.4 M samples) take about 127 MB; V, M and N at
+// 1,000 a second besides take about 95 MB more.
 struct HistoryCapacity {
     std::string mainChannels = "VMN";
     std::size_t mainSamples = 3'600'000; // an hour at 1,000 frames a second
-    std::size_t otherSamples = 65'536;
+    std::size_t otherSamples = 360'000;  // an hour at 100 frames a second
 };
 
 // Every channel's series, by channel character, in the order channels were first seen.

@@ -1,9 +1,13 @@
-// The "Data" page's live plot: battery volts on the left axis, motor speeds and any other
-// channel on the right, over a chosen time span. Frames are kept in a TelemetryHistory as they
-// come; the plot is drawn from it on a timer, at most 30 times a second and only when the view
-// changed, from points thinned to one column per pixel.
+// The "Data" page's live plot: every channel seen can be a series, named, converted, coloured and
+// placed on the left or right axis as the channel map says (by default battery volts on the
+// left, motor speeds on the right), over a chosen time span. Frames are kept raw in a
+// TelemetryHistory as they come; the plot is drawn from it on a timer, at most 30 times a second
+// and only when the view changed, from points thinned to one column per pixel, so a changed
+// conversion redraws all that is kept.
 #pragma once
 
+#include "channels/channel_map.h"
+#include "channels/grid_thinning.h"
 #include "channels/telemetry_history.h"
 #include "session/traffic.h"
 
@@ -18,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QCPAbstractLegendItem;
+class QCPAxis;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCustomPlot;
@@ -38,6 +43,10 @@ public:
     using FileChooser = std::function<QString(FileKind)>;
 
     static constexpr std::chrono::milliseconds kRedrawInterval{33};
+    // The timer's redraws take at most this share of the thread (one part in this many): after
+    // a redraw that took long (many series over a long span, a busy machine) the next waits, so
+    // the frames coming in keep the rest.
+    static constexpr int kDrawingShareParts = 4;
 
     explicit TelemetryPlot(QWidget* parent = nullptr, HistoryCapacity capacity = {});
     ~TelemetryPlot() override;
@@ -46,9 +55,13 @@ public:
     void AddFrame(const DecodedFrame& frame);
 
     void SetClock(Clock clock);
-    // Volts per raw count of channel V, as the battery readout uses.
+    // How each channel is named, converted, drawn and on which axis. A channel whose "plotted"
+    // setting changes is shown or hidden; what is kept is drawn again under the new settings.
+    void SetChannelMap(const ChannelMap& map);
+    const ChannelMap& Map() const { return map_; }
+    // Volts per raw count of channel V, as the battery readout uses (the map's scale of V).
     void SetVoltageConversion(double voltsPerCount);
-    double VoltageConversion() const { return voltsPerCount_; }
+    double VoltageConversion() const;
     // A dashed line at these volts; 0 for none.
     void SetBatteryThreshold(double volts);
     double BatteryThreshold() const { return thresholdVolts_; }
@@ -99,11 +112,19 @@ private:
         QCPGraph* graph = nullptr;
         bool shown = false;
         std::int32_t lastValue = 0;
+        GridThinning thinning;
     };
     void BuildControls();
     void OnTimer();
     void AddSeries(char channel);
+    const ChannelSettings& SettingsOf(char channel) const;
+    QCPAxis* AxisOf(const ChannelSettings& settings) const;
+    void ApplyLook(char channel, const Series& series);
+    // The shown value with the channel's decimals and unit ("12.41 V").
+    QString ValueText(char channel, std::int32_t raw) const;
     void ShowLegendText(char channel, const Series& series);
+    void FitLegend();
+    QString AxisLabel(PlotAxis axis) const;
     void LegendClicked(QCPAbstractLegendItem* item);
     void RangeDragged();
     void ShowCursor(QMouseEvent* event);
@@ -118,7 +139,7 @@ private:
     std::map<char, Series> series_;
     Clock clock_;
     FileChooser chooser_;
-    double voltsPerCount_ = 0.0;
+    ChannelMap map_ = ChannelMap::Defaults();
     double thresholdVolts_ = 0.0;
     bool clockTime_ = false;
     bool paused_ = false;
@@ -128,6 +149,8 @@ private:
     HistoryMicros viewSpan_ = 0;
     HistoryMicros wallOffset_ = 0; // wall clock minus the frames' clock
     std::uint64_t redraws_ = 0;
+    std::chrono::steady_clock::time_point nextTimedRedraw_{};
+    int legendWidest_ = 0; // the widest legend entry since the entries last changed
     QTimer timer_;
 
     QCustomPlot* plot_ = nullptr;
