@@ -475,7 +475,7 @@ void TFMain::ShowTelemetry() {
 void TFMain::ShowHealth() {
     if (!session_)
         return;
-    const ConsoleSession& shown = ShownSession();
+    const TrafficPipeline& shown = ShownSession();
     const TrafficTime now = shown.Now();
     const bool replayed = replay_ && replay_->Running();
     for (const Link link : {Link::Serial, Link::Udp})
@@ -511,8 +511,8 @@ void TFMain::NoteBatteryChange(BatteryChange change) {
 
 // ---- Recording and replay ----
 
-const ConsoleSession& TFMain::ShownSession() const {
-    return replay_ ? replay_->ShownSession() : *session_;
+const TrafficPipeline& TFMain::ShownSession() const {
+    return replay_ ? replay_->ShownSession() : session_->Traffic();
 }
 
 TelemetryPlot& TFMain::ShownPlot() {

@@ -96,9 +96,9 @@ public:
     // The session exists from FormCreate until FormDestroy.
     ConsoleSession& Session() { return *session_; }
     const ConsoleSession& Session() const { return *session_; }
-    // The session whose data the window shows: the replay's while one runs, else the live one.
+    // The traffic the window shows: the replay's while one runs, else the live session's.
     // Commands always go to the live session.
-    const ConsoleSession& ShownSession() const;
+    const TrafficPipeline& ShownSession() const;
     ReplayPanel& Replaying() { return *replay_; }
 
     // Recording and replay ("Debug" page). The chooser stands in for the file dialogs.
