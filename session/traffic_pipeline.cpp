@@ -35,16 +35,24 @@ void TrafficPipeline::Ingest(Link link, const QByteArray& bytes, TrafficTime tim
         traffic.health.Received(time, size, 0);
         return;
     }
-    // The frames this chunk completes are its link's, at its time.
-    std::uint64_t frames = 0;
+    // The frames this chunk completes are its link's, at its time. The handler holds one
+    // reference, small enough for std::function to keep without allocating.
+    struct Chunk {
+        TrafficPipeline& pipeline;
+        LinkTraffic& traffic;
+        Link link;
+        TrafficTime time;
+        std::uint64_t frames = 0;
+    } chunk{*this, traffic, link, time};
     traffic.decoder.Feed({bytes.constData(), size},
-                         [&](char channel, std::int32_t value, std::int32_t marker) {
-                             ++frames;
-                             ++traffic.counters.frames;
-                             channelFreshness_.Seen(channel, time);
-                             emit FrameDecoded(DecodedFrame{link, channel, value, marker, time});
+                         [&chunk](char channel, std::int32_t value, std::int32_t marker) {
+                             ++chunk.frames;
+                             ++chunk.traffic.counters.frames;
+                             chunk.pipeline.channelFreshness_.Seen(channel, chunk.time);
+                             emit chunk.pipeline.FrameDecoded(
+                                 DecodedFrame{chunk.link, channel, value, marker, chunk.time});
                          });
-    traffic.health.Received(time, size, static_cast<std::size_t>(frames));
+    traffic.health.Received(time, size, static_cast<std::size_t>(chunk.frames));
 }
 
 void TrafficPipeline::NoteSent(Link link, const QByteArray& bytes, TrafficTime time) {
