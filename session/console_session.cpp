@@ -23,9 +23,6 @@ QByteArray Bytes(std::string_view text) {
 
 ConsoleSession::ConsoleSession(QObject* parent)
     : QObject(parent), broadcastAddresses_(&LocalBroadcastAddresses) {
-    connect(&pipeline_, &TrafficPipeline::ChunkReceived, this, &ConsoleSession::ChunkReceived);
-    connect(&pipeline_, &TrafficPipeline::FrameDecoded, this, &ConsoleSession::FrameDecoded);
-    connect(&pipeline_, &TrafficPipeline::MessageSent, this, &ConsoleSession::MessageSent);
     pipeline_.SetDeviceWaitSource([this] { return serialReconnect_.Waiting(); });
     connect(&serial_, &SerialPortLink::Received, this,
             [this](const QByteArray& bytes) { Ingest(Link::Serial, bytes, Now()); });
@@ -59,6 +56,25 @@ ConsoleSession::ConsoleSession(QObject* parent)
 // The serial port closes with the link; nothing received after this point is handled.
 ConsoleSession::~ConsoleSession() {
     serial_.ClosePort();
+}
+
+void ConsoleSession::connectNotify(const QMetaMethod&) {
+    FollowListeners();
+}
+
+// Once set up, passing on stays: Qt may call this with its own lock held, where no connection
+// may be made or undone.
+void ConsoleSession::disconnectNotify(const QMetaMethod&) {}
+
+// Passes on each of the pipeline's signals that has a listener here and is not passed on yet.
+void ConsoleSession::FollowListeners() {
+    const auto follow = [this](QMetaObject::Connection& forwarding, auto from, auto to) {
+        if (!forwarding && isSignalConnected(QMetaMethod::fromSignal(to)))
+            forwarding = connect(&pipeline_, from, this, to);
+    };
+    follow(chunkForwarding_, &TrafficPipeline::ChunkReceived, &ConsoleSession::ChunkReceived);
+    follow(frameForwarding_, &TrafficPipeline::FrameDecoded, &ConsoleSession::FrameDecoded);
+    follow(sentForwarding_, &TrafficPipeline::MessageSent, &ConsoleSession::MessageSent);
 }
 
 void ConsoleSession::SetClock(std::function<TrafficTime()> clock) {

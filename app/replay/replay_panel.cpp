@@ -28,19 +28,22 @@ ReplayPanel::ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlo
     connect(&bar_->EndButton(), &QPushButton::clicked, this,
             [this] { RunGuarded([this] { End(); }); });
     // Live data is received and counted during a replay, and shown again once it ends; its
-    // frames still go to the live plot's history, out of sight.
-    connect(&live_, &ConsoleSession::ChunkReceived, this, [this](const ReceivedChunk& chunk) {
-        if (!Running())
-            emit ChunkShown(chunk);
-    });
-    connect(&live_, &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
-        if (Running()) {
-            livePlot_.AddFrame(frame);
-            liveLatest_.insert_or_assign(frame.channel, frame);
-        } else {
-            emit FrameShown(frame);
-        }
-    });
+    // frames still go to the live plot's history, out of sight. Straight from the live
+    // session's pipeline: one signal a frame.
+    connect(&live_.Traffic(), &TrafficPipeline::ChunkReceived, this,
+            [this](const ReceivedChunk& chunk) {
+                if (!Running())
+                    emit ChunkShown(chunk);
+            });
+    connect(&live_.Traffic(), &TrafficPipeline::FrameDecoded, this,
+            [this](const DecodedFrame& frame) {
+                if (Running()) {
+                    livePlot_.AddFrame(frame);
+                    liveLatest_.insert_or_assign(frame.channel, frame);
+                } else {
+                    emit FrameShown(frame);
+                }
+            });
     position_.setInterval(kPositionInterval);
     position_.callOnTimeout(this, &ReplayPanel::ShowPosition);
 }

@@ -3,6 +3,7 @@
 // freshness follow; sent messages are reported through the same tap as live ones.
 #include "traffic_tap.h"
 
+#include "session/console_session.h"
 #include "session/traffic_pipeline.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,30 @@ TEST_F(TrafficPipelineTest, HealthAndFreshnessFollowTheChunksAndTheLinksState) {
 
     now = 42;
     EXPECT_EQ(pipeline.Now(), Tick(42));
+}
+
+// The live session passes its pipeline's signals on only while someone listens to it: a
+// listener that comes after another has gone hears everything once, and the pipeline's own
+// listeners hear it all along.
+TEST(ConsoleSessionSignals, ArePassedOnOnceToWhoeverListensWhenTheyListen) {
+    ConsoleSession session;
+    session.DropFramesUnderWay();
+    const TrafficTap pipelineTap(session.Traffic());
+    {
+        const TrafficTap first(session);
+        session.Ingest(Link::Serial, "M00000001", Tick(1));
+        EXPECT_EQ(first.events,
+                  (std::vector<std::string>{"rx S 9 M00000001 @1", "frame S M:1:0 @1"}));
+    }
+    session.Ingest(Link::Serial, "M00000002", Tick(2));
+    const TrafficTap second(session);
+    const TrafficTap third(session);
+    session.Ingest(Link::Serial, "M00000003", Tick(3));
+
+    const std::vector<std::string> lastChunk{"rx S 9 M00000003 @3", "frame S M:3:0 @3"};
+    EXPECT_EQ(second.events, lastChunk);
+    EXPECT_EQ(third.events, lastChunk);
+    EXPECT_EQ(pipelineTap.Frames(Link::Serial), "M:1:0 M:2:0 M:3:0");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -117,13 +118,23 @@ signals:
     void SerialWaiting(const QString& device);
     void SerialReopened(const QString& device);
 
+protected:
+    // The pipeline's signals are passed on once someone listens to them here: a frame nobody
+    // hears here costs no second signal.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
+    void FollowListeners();
     bool RefusesSender(const UdpSender& sender);
     void LearnRequiredSender();
     void NoteSent(Link link, std::string_view bytes);
     void OnSerialLost();
 
     TrafficPipeline pipeline_;
+    QMetaObject::Connection chunkForwarding_;
+    QMetaObject::Connection frameForwarding_;
+    QMetaObject::Connection sentForwarding_;
     SerialPortLink serial_;
     UdpLink udp_;
     std::optional<QHostAddress> requiredSender_;
