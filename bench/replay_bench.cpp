@@ -1,9 +1,10 @@
 // Replay at full speed: recordings of bulk frames ("M", "N", "V" in turn, each carrying its own
 // number) replayed as fast as possible into the real window shown offscreen, as the bulk
-// benchmark feeds it live; frames per second from the start of the replay (the file read
-// included) to its end, final readouts checked. Beside it, in the same run, where the time goes:
-// TChannels::Feed alone on the same bytes in the same chunk sizes (the reference), the
-// recording reader alone, and the replay's own session with nobody but a frame counter listening.
+// benchmark feeds it live; frames per second from the start of the replay (the file read as it
+// plays, a slice at a time) to its end, final readouts checked. Beside it, in the same run, where
+// the time goes: TChannels::Feed alone on the same bytes in the same chunk sizes (the reference),
+// the file read alone a slice at a time with every record parsed, the recording reader alone on
+// the text in memory, and the replay's own pipeline with nobody but a frame counter listening.
 // Three recordings: 63,000-byte datagrams of 7,000 frames, 4,095-byte serial chunks (what a
 // pseudo-terminal hands the console), and one-frame datagrams; an argument picks those whose
 // name holds it (for a profile of one).
@@ -17,6 +18,7 @@
 #include "app/replay_bar.h"
 #include "channels/channels.h"
 #include "channels/recording_format.h"
+#include "channels/recording_stream.h"
 #include "session/session_replay.h"
 #include "ui_fmain.h"
 
@@ -116,18 +118,46 @@ double ReaderFramesPerSecond(const BenchRecordingFile& file) {
     });
 }
 
-// The replay's session with only a frame counter listening: reader, Ingest and the decoder.
-double SessionFramesPerSecond(const BenchRecordingFile& file, std::size_t& errors) {
+// The file read alone as the replay reads it, a slice at a time, every record parsed; frames per
+// second of the recording.
+double FileFramesPerSecond(const QString& path, const BenchRecordingFile& file,
+                           std::size_t& errors) {
+    return Median([&] {
+        QFile in(path);
+        const auto start = Clock::now();
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            ++errors;
+            return 0.0;
+        }
+        torvane::RecordingStreamReader reader([&](char* data, std::size_t size) {
+            return static_cast<std::ptrdiff_t>(in.read(data, static_cast<qint64>(size)));
+        });
+        torvane::RecordView record;
+        std::string bytes;
+        std::uint64_t records = 0;
+        while (reader.Next(record, bytes) == torvane::ReadStep::Record)
+            ++records;
+        const double seconds = Seconds(Clock::now() - start);
+        if (records != file.chunks)
+            ++errors;
+        return static_cast<double>(file.Frames()) / seconds;
+    });
+}
+
+// The replay's pipeline with only a frame counter listening: the file read a slice at a time,
+// Ingest and the decoder.
+double SessionFramesPerSecond(const QString& path, const BenchRecordingFile& file,
+                              std::size_t& errors) {
     return Median([&] {
         torvane::SessionReplay replay;
         std::uint64_t frames = 0;
         bool finished = false;
-        QObject::connect(&replay.Session(), &torvane::ConsoleSession::FrameDecoded, &replay,
+        QObject::connect(&replay.Traffic(), &torvane::TrafficPipeline::FrameDecoded, &replay,
                          [&](const torvane::DecodedFrame&) { ++frames; });
         QObject::connect(&replay, &torvane::SessionReplay::Finished, &replay,
                          [&](const std::optional<torvane::ReplayError>&) { finished = true; });
         const auto start = Clock::now();
-        if (replay.OpenText(file.text))
+        if (replay.Open(path))
             ++errors;
         replay.SetPace({1.0, true});
         replay.Start();
@@ -183,8 +213,9 @@ WindowResult MeasureWindow(const QString& path, const BenchRecordingFile& file,
     return result;
 }
 
-void PrintRow(const char* path, double rate, double feedRate) {
-    std::printf("  %-44s %13.0f %9.3f\n", path, rate, feedRate > 0 ? rate / feedRate : 0.0);
+void PrintRow(const char* path, double rate, double feedRate, double fileRate) {
+    std::printf("  %-46s %13.0f %9.3f %9.3f\n", path, rate, feedRate > 0 ? rate / feedRate : 0.0,
+                fileRate > 0 ? rate / fileRate : 0.0);
     std::fflush(stdout);
 }
 
@@ -201,7 +232,7 @@ int main(int argc, char* argv[]) {
         {"one-frame datagrams", torvane::RecordLink::Udp, 600'000, 1, {}, {}},
     };
     std::printf("Replay at full speed into the window; frames/s, vs Feed: against Feed alone on "
-                "the same bytes in the same chunks\n");
+                "the same bytes in the same chunks; vs file: against reading the file alone\n");
     std::size_t errors = 0;
     bool readoutsRight = true;
     const QString only = QCoreApplication::arguments().value(1);
@@ -219,18 +250,21 @@ int main(int argc, char* argv[]) {
         }
         out.close();
         const double feed = FeedFramesPerSecond(file);
+        const double fileAlone = FileFramesPerSecond(path, file, errors);
         const double reader = ReaderFramesPerSecond(file);
-        const double session = SessionFramesPerSecond(file, errors);
+        const double session = SessionFramesPerSecond(path, file, errors);
         const WindowResult window = MeasureWindow(path, file, errors);
         readoutsRight = readoutsRight && window.readoutsRight;
         std::printf("%s: %llu records, %llu frames, %.1f MB\n", file.name,
                     static_cast<unsigned long long>(file.chunks),
                     static_cast<unsigned long long>(file.Frames()),
                     static_cast<double>(file.text.size()) / 1e6);
-        PrintRow("Feed alone", feed, feed);
-        PrintRow("recording reader alone", reader, feed);
-        PrintRow("replay's session alone (reader, Ingest, Feed)", session, feed);
-        PrintRow("window, replay at max", window.framesPerSecond, feed);
+        std::printf("  %-46s %13s %9s %9s\n", "", "frames/s", "vs Feed", "vs file");
+        PrintRow("Feed alone", feed, feed, fileAlone);
+        PrintRow("file read alone, a slice at a time", fileAlone, feed, fileAlone);
+        PrintRow("recording reader alone, text in memory", reader, feed, fileAlone);
+        PrintRow("replay's pipeline alone (file, Ingest, Feed)", session, feed, fileAlone);
+        PrintRow("window, replay at max", window.framesPerSecond, feed, fileAlone);
         std::printf("  readouts right: %s; M0 readout changes: %lld\n",
                     window.readoutsRight ? "yes" : "NO",
                     static_cast<long long>(window.readoutUpdates));

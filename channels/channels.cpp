@@ -64,6 +64,23 @@ void TChannels::DropFrameUnderWay() {
     frameState_ = -1;
 }
 
+void TChannels::Feed(std::string_view text, const FrameHandler& handler) {
+    if (text.empty())
+        return;
+    if (inHandler_) {
+        QueueFromHandler(text);
+        return;
+    }
+    // Back to the constructor's handler however this call ends, a handler error included.
+    struct Restore {
+        const FrameHandler*& current;
+        ~Restore() { current = nullptr; }
+    };
+    feedHandler_ = &handler;
+    const Restore restore{feedHandler_};
+    Feed(text);
+}
+
 void TChannels::Feed(std::string_view text) {
     if (text.empty())
         return;
@@ -162,7 +179,7 @@ bool TChannels::Deliver(std::int32_t value, const char* next, const char* end) {
     handedOver_ = false;
     inHandler_ = true;
     try {
-        handler_(frameChannel_, value, marker_);
+        (feedHandler_ ? *feedHandler_ : handler_)(frameChannel_, value, marker_);
     } catch (...) {
         inHandler_ = false;
         if (!handedOver_) {

@@ -3,17 +3,21 @@
 #include "channels/channels.h"
 #include "channels/csv_cells.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace torvane {
 namespace {
 
 constexpr std::int32_t kFrameDigits = 8;
+// Rows are handed on once this much has gathered.
+constexpr std::size_t kFlushBytes = 64 * 1024;
 
 } // namespace
 
-std::optional<RecordingReadError> AppendFramesCsv(std::string_view recording, std::string& out) {
-    out += kRecordingCsvHeader;
+std::optional<RecordingReadError>
+WriteFramesCsv(RecordingStreamReader& reader, const std::function<void(std::string_view)>& write) {
+    std::string out(kRecordingCsvHeader);
     RecordView record;
     const auto row = [&](std::string_view link) {
         return [&out, &record, link](char channel, std::int32_t value, std::int32_t marker) {
@@ -34,21 +38,33 @@ std::optional<RecordingReadError> AppendFramesCsv(std::string_view recording, st
     serial.DropFrameUnderWay();
     udp.DropFrameUnderWay();
 
-    RecordingReader reader(recording, CutLastLine::Ignore);
     std::string bytes;
     for (;;) {
-        switch (reader.Next(record, bytes)) {
-        case ReadStep::End:
-            return std::nullopt;
-        case ReadStep::Error:
-            return reader.Error();
-        case ReadStep::Record:
-            break;
+        const ReadStep step = reader.Next(record, bytes);
+        if (step != ReadStep::Record || out.size() >= kFlushBytes) {
+            write(out);
+            out.clear();
         }
+        if (step == ReadStep::End)
+            return std::nullopt;
+        if (step == ReadStep::Error)
+            return reader.Error();
         if (record.direction == RecordDirection::Sent || record.ignored)
             continue;
         (record.link == RecordLink::Serial ? serial : udp).Feed(record.bytes);
     }
+}
+
+std::optional<RecordingReadError> AppendFramesCsv(std::string_view recording, std::string& out) {
+    RecordingStreamReader reader(
+        [recording](char* data, std::size_t size) mutable {
+            const std::size_t count = std::min(size, recording.size());
+            recording.copy(data, count);
+            recording.remove_prefix(count);
+            return static_cast<std::ptrdiff_t>(count);
+        },
+        CutLastLine::Ignore);
+    return WriteFramesCsv(reader, [&out](std::string_view rows) { out += rows; });
 }
 
 } // namespace torvane

@@ -7,6 +7,7 @@ namespace torvane {
 namespace {
 
 constexpr std::string_view kReadFailed = "cannot read the file";
+constexpr std::string_view kTooLong = "line longer than 16 MiB";
 
 } // namespace
 
@@ -18,6 +19,9 @@ RecordingStreamReader::RecordingStreamReader(RecordingSource source, CutLastLine
     switch (TakeLine()) {
     case Line::Failed:
         error_.what = kReadFailed;
+        break;
+    case Line::TooLong:
+        error_.what = kTooLong;
         break;
     case Line::End:
         error_.what = "empty file";
@@ -56,6 +60,8 @@ RecordingStreamReader::Line RecordingStreamReader::TakeLine() {
             taken_ = buffer_.size();
             return rest ? Line::Cut : Line::End;
         }
+        if (buffer_.size() - taken_ > kLongestLine)
+            return Line::TooLong;
         // Keep the part of a line not yet whole at the front, then read a block behind it.
         buffer_.erase(0, taken_);
         taken_ = 0;
@@ -79,13 +85,15 @@ ReadStep RecordingStreamReader::Next(RecordView& record, std::string& bytes) {
     }
     if (finished_)
         return ReadStep::End;
-    switch (TakeLine()) {
+    const Line line = TakeLine();
+    switch (line) {
     case Line::End:
         finished_ = true;
         return ReadStep::End;
     case Line::Failed:
+    case Line::TooLong:
         finished_ = true;
-        error_ = {lineNumber_ + 1, std::string(kReadFailed)};
+        error_ = {lineNumber_ + 1, std::string(line == Line::Failed ? kReadFailed : kTooLong)};
         return ReadStep::Error;
     case Line::Cut:
         finished_ = true;

@@ -1,6 +1,7 @@
 // Fuzzes TChannels::Feed: the same text fed whole and cut where the input says gives the
 // same frames and dropped count as a plain character-by-character model of the decoder,
-// handler errors included.
+// handler errors included. The cut text goes in by turns through the decoder's own handler and
+// through one passed with the Feed (as the session's pipeline does), which changes nothing.
 //
 // Input layout: byte 0 picks the digits per frame and whether the handler fails now and
 // then; byte 1 holds the number of cuts n (up to 15); the next n bytes are chunk lengths;
@@ -88,22 +89,27 @@ struct Run {
 
 constexpr char kDrain[] = "\n"; // idle-neutral text that lets pending characters be examined
 
-// Feeds the chunks; after the last one, feeds kDrain until no handler error is left, and
-// once more so both runs end on the same text.
+// Feeds the chunks, every other one with a handler of the Feed's own when `perFeedHandler`;
+// after the last one, feeds kDrain until no handler error is left, and once more so both runs
+// end on the same text.
 Run FeedChunks(std::int32_t frameDigits, bool failing, const std::vector<std::string_view>& chunks,
-               std::size_t maxFailures) {
+               std::size_t maxFailures, bool perFeedHandler) {
     Run run;
-    torvane::TChannels decoder(
-        [&](char channel, std::int32_t value, std::int32_t marker) {
-            run.frames.push_back({channel, value, marker});
-            if (failing && (value & 7) == 3)
-                throw std::runtime_error("handler failed");
-        },
-        frameDigits);
+    const auto record = [&](char channel, std::int32_t value, std::int32_t marker) {
+        run.frames.push_back({channel, value, marker});
+        if (failing && (value & 7) == 3)
+            throw std::runtime_error("handler failed");
+    };
+    torvane::TChannels decoder(record, frameDigits);
+    const torvane::TChannels::FrameHandler ownHandler = record;
     std::size_t failures = 0;
+    std::size_t feeds = 0;
     auto feed = [&](std::string_view text) {
         try {
-            decoder.Feed(text);
+            if (perFeedHandler && feeds++ % 2 == 1)
+                decoder.Feed(text, ownHandler);
+            else
+                decoder.Feed(text);
             // An empty Feed leaves characters from an earlier handler error pending.
             Require(text.empty() || decoder.PendingText().empty());
             return true;
@@ -152,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ModelDecoder model(frameDigits);
     const auto expected = model.Decode(std::string(text) + kDrain + kDrain);
 
-    const Run whole = FeedChunks(frameDigits, failing, {text}, expected.size());
-    const Run cut = FeedChunks(frameDigits, failing, pieces, expected.size());
+    const Run whole = FeedChunks(frameDigits, failing, {text}, expected.size(), false);
+    const Run cut = FeedChunks(frameDigits, failing, pieces, expected.size(), true);
     Require(whole.frames == expected);
     Require(cut.frames == expected);
     Require(whole.marker == model.Marker() && cut.marker == model.Marker());

@@ -9,16 +9,11 @@
 namespace torvane {
 namespace {
 
-constexpr std::int32_t kFrameDigits = 8;
 // How often the sender check may ask the system for its broadcast addresses again while it is
 // ignoring datagrams.
 constexpr std::chrono::seconds kSenderRelearnInterval{1};
 // How often a UDP socket closed by a network error tries to listen again.
 constexpr std::chrono::seconds kUdpReopenInterval{1};
-
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
 
 QByteArray Bytes(std::string_view text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -27,10 +22,8 @@ QByteArray Bytes(std::string_view text) {
 } // namespace
 
 ConsoleSession::ConsoleSession(QObject* parent)
-    : QObject(parent), clock_(&TrafficClock::now),
-      serialChannels_(this, &ConsoleSession::Decoded, kFrameDigits),
-      udpChannels_(this, &ConsoleSession::Decoded, kFrameDigits),
-      broadcastAddresses_(&LocalBroadcastAddresses) {
+    : QObject(parent), broadcastAddresses_(&LocalBroadcastAddresses) {
+    pipeline_.SetDeviceWaitSource([this] { return serialReconnect_.Waiting(); });
     connect(&serial_, &SerialPortLink::Received, this,
             [this](const QByteArray& bytes) { Ingest(Link::Serial, bytes, Now()); });
     connect(&udp_, &UdpLink::DatagramReceived, this,
@@ -39,11 +32,11 @@ ConsoleSession::ConsoleSession(QObject* parent)
             });
     connect(&serial_, &SerialPortLink::Lost, this, &ConsoleSession::OnSerialLost);
     connect(&serialReconnect_, &SerialReconnect::Reopened, this, [this](const QString& device) {
-        serialHealth_.Opened(Now());
+        pipeline_.LinkOpened(Link::Serial, Now());
         emit SerialReopened(device);
     });
     connect(&udp_, &UdpLink::Closed, this, [this] {
-        udpHealth_.Closed();
+        pipeline_.LinkClosed(Link::Udp);
         udpReopen_.start();
         emit UdpClosed();
     });
@@ -55,7 +48,7 @@ ConsoleSession::ConsoleSession(QObject* parent)
         if (!udp_.ListenOn(listenPort_, listenInterface_))
             return;
         udpReopen_.stop();
-        udpHealth_.Opened(Now());
+        pipeline_.LinkOpened(Link::Udp, Now());
         emit UdpReopened(udp_.LocalPort());
     });
 }
@@ -65,49 +58,34 @@ ConsoleSession::~ConsoleSession() {
     serial_.ClosePort();
 }
 
+void ConsoleSession::connectNotify(const QMetaMethod&) {
+    FollowListeners();
+}
+
+// Once set up, passing on stays: Qt may call this with its own lock held, where no connection
+// may be made or undone.
+void ConsoleSession::disconnectNotify(const QMetaMethod&) {}
+
+// Passes on each of the pipeline's signals that has a listener here and is not passed on yet.
+void ConsoleSession::FollowListeners() {
+    const auto follow = [this](QMetaObject::Connection& forwarding, auto from, auto to) {
+        if (!forwarding && isSignalConnected(QMetaMethod::fromSignal(to)))
+            forwarding = connect(&pipeline_, from, this, to);
+    };
+    follow(chunkForwarding_, &TrafficPipeline::ChunkReceived, &ConsoleSession::ChunkReceived);
+    follow(frameForwarding_, &TrafficPipeline::FrameDecoded, &ConsoleSession::FrameDecoded);
+    follow(sentForwarding_, &TrafficPipeline::MessageSent, &ConsoleSession::MessageSent);
+}
+
 void ConsoleSession::SetClock(std::function<TrafficTime()> clock) {
-    clock_ = clock ? std::move(clock) : std::function<TrafficTime()>(&TrafficClock::now);
+    pipeline_.SetClock(std::move(clock));
 }
 
 void ConsoleSession::Ingest(Link link, const QByteArray& bytes, TrafficTime time,
-                            const UdpSender& sender, SenderVerdict verdict) {
+                            const UdpSender& sender) {
     if (bytes.isEmpty())
         return;
-    const bool ignored =
-        link == Link::Udp && (verdict == SenderVerdict::Check ? RefusesSender(sender)
-                                                              : verdict == SenderVerdict::Ignored);
-    LinkCounters& counters = link == Link::Serial ? serialCounters_ : udpCounters_;
-    ++counters.chunks;
-    counters.bytes += static_cast<std::uint64_t>(bytes.size());
-    if (ignored)
-        ++counters.ignored;
-    emit ChunkReceived(ReceivedChunk{link, bytes, time, sender, ignored});
-    if (ignored) {
-        HealthOf(link).Received(time, static_cast<std::size_t>(bytes.size()), 0);
-        return;
-    }
-    ingestLink_ = link;
-    ingestTime_ = time;
-    const std::uint64_t framesBefore = counters.frames;
-    DecoderOf(link).Feed(View(bytes));
-    HealthOf(link).Received(time, static_cast<std::size_t>(bytes.size()),
-                            static_cast<std::size_t>(counters.frames - framesBefore));
-}
-
-void ConsoleSession::Decoded(char channel, std::int32_t value, std::int32_t marker) {
-    ++(ingestLink_ == Link::Serial ? serialCounters_ : udpCounters_).frames;
-    channelFreshness_.Seen(channel, ingestTime_);
-    emit FrameDecoded(DecodedFrame{ingestLink_, channel, value, marker, ingestTime_});
-}
-
-void ConsoleSession::NoteLinksOpened(TrafficTime time) {
-    serialHealth_.Opened(time);
-    udpHealth_.Opened(time);
-}
-
-void ConsoleSession::DropFramesUnderWay() {
-    serialChannels_.DropFrameUnderWay();
-    udpChannels_.DropFrameUnderWay();
+    pipeline_.Ingest(link, bytes, time, sender, link == Link::Udp && RefusesSender(sender));
 }
 
 LinkResult ConsoleSession::OpenSerial(const QString& device) {
@@ -117,7 +95,7 @@ LinkResult ConsoleSession::OpenSerial(const QString& device) {
     const LinkResult result = serial_.OpenPort();
     if (result.Ok() && !wasOpen) {
         serialReconnect_.Opened(device);
-        serialHealth_.Opened(Now());
+        pipeline_.LinkOpened(Link::Serial, Now());
     }
     return result;
 }
@@ -125,7 +103,7 @@ LinkResult ConsoleSession::OpenSerial(const QString& device) {
 void ConsoleSession::CloseSerial() {
     serialReconnect_.Cancel();
     serial_.ClosePort();
-    serialHealth_.Closed();
+    pipeline_.LinkClosed(Link::Serial);
 }
 
 void ConsoleSession::SetSerialReconnect(bool on) {
@@ -138,8 +116,8 @@ void ConsoleSession::SetSerialRetryInterval(std::chrono::milliseconds interval) 
 
 // Bytes after a reopen do not continue the frame that was under way when the device went.
 void ConsoleSession::OnSerialLost() {
-    serialChannels_.DropFrameUnderWay();
-    serialHealth_.Lost();
+    pipeline_.DropFrameUnderWay(Link::Serial);
+    pipeline_.LinkLost(Link::Serial);
     emit SerialLost(serial_.Device());
     if (serialReconnect_.Lost())
         emit SerialWaiting(serialReconnect_.Identity().device);
@@ -152,9 +130,9 @@ bool ConsoleSession::ListenUdp(quint16 port, const QString& interfaceAddress) {
     listenPort_ = listening ? udp_.LocalPort() : port;
     listenInterface_ = interfaceAddress;
     if (listening)
-        udpHealth_.Opened(Now());
+        pipeline_.LinkOpened(Link::Udp, Now());
     else
-        udpHealth_.Closed();
+        pipeline_.LinkClosed(Link::Udp);
     return listening;
 }
 
@@ -218,42 +196,7 @@ LinkResult ConsoleSession::SendRaw(std::string_view text, const QString& targetA
 }
 
 void ConsoleSession::NoteSent(Link link, std::string_view bytes) {
-    emit MessageSent(SentMessage{link, Bytes(bytes), Now()});
-}
-
-const TChannels& ConsoleSession::Decoder(Link link) const {
-    return link == Link::Serial ? serialChannels_ : udpChannels_;
-}
-
-TChannels& ConsoleSession::DecoderOf(Link link) {
-    return link == Link::Serial ? serialChannels_ : udpChannels_;
-}
-
-LinkHealth& ConsoleSession::HealthOf(Link link) {
-    return link == Link::Serial ? serialHealth_ : udpHealth_;
-}
-
-void ConsoleSession::SetStaleAfter(TrafficClock::duration staleAfter) {
-    staleAfter_ = staleAfter;
-    serialHealth_.SetStaleAfter(staleAfter);
-    udpHealth_.SetStaleAfter(staleAfter);
-}
-
-LinkHealthReport ConsoleSession::Health(Link link, TrafficTime now) const {
-    LinkHealthReport report;
-    report.figures = (link == Link::Serial ? serialHealth_ : udpHealth_).Figures(now);
-    report.droppedCharacters = Decoder(link).DroppedCharacters();
-    report.ignoredDatagrams = Counters(link).ignored;
-    report.waitingForDevice = link == Link::Serial && serialReconnect_.Waiting();
-    return report;
-}
-
-bool ConsoleSession::ChannelStale(char channel, TrafficTime now) const {
-    return channelFreshness_.IsStale(channel, now, staleAfter_);
-}
-
-const LinkCounters& ConsoleSession::Counters(Link link) const {
-    return link == Link::Serial ? serialCounters_ : udpCounters_;
+    pipeline_.NoteSent(link, Bytes(bytes), Now());
 }
 
 } // namespace torvane

@@ -1,7 +1,5 @@
 #include "session/session_replay.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,19 +13,22 @@ using std::chrono::microseconds;
 // Session times of a replay count from here, well clear of the clock's zero.
 constexpr TrafficTime kReplayEpoch = TrafficTime{} + std::chrono::hours(1);
 
-std::string_view LastWholeLine(std::string_view text) {
-    const std::size_t end = text.rfind('\n');
-    if (end == std::string_view::npos)
-        return {};
-    const std::size_t begin = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return begin == std::string_view::npos || end == 0 ? text.substr(0, end)
-                                                       : text.substr(begin + 1, end - begin - 1);
-}
+// How much of a file's end is read first for its last line, and the most read for it.
+constexpr qint64 kFirstTailBytes = 64 * 1024;
+constexpr qint64 kLongestTailBytes = 16 * 1024 * 1024;
 
-// The last record's time: the recording's length. A last line that cannot be read gives 0;
-// the replay reports it when it gets there.
-microseconds LengthOf(std::string_view text) {
-    const std::string_view line = LastWholeLine(text);
+// The time of the last whole line of `tail`, the end of a recording's text; `fromStart` when
+// the text begins there. Nothing when no whole line begins in it. A last line that cannot be
+// read, or the header alone, gives 0: the replay reports a wrong line when it gets there.
+std::optional<microseconds> LastRecordTime(std::string_view tail, bool fromStart) {
+    const std::size_t end = tail.rfind('\n');
+    if (end == std::string_view::npos)
+        return fromStart ? std::optional(microseconds{0}) : std::nullopt;
+    const std::size_t before = end == 0 ? std::string_view::npos : tail.rfind('\n', end - 1);
+    if (before == std::string_view::npos && !fromStart)
+        return std::nullopt;
+    const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
+    const std::string_view line = tail.substr(begin, end - begin);
     RecordView record;
     std::string bytes;
     if (line.starts_with(kRecordingMagic) || ParseRecordLine(line, record, bytes))
@@ -35,11 +36,32 @@ microseconds LengthOf(std::string_view text) {
     return microseconds{record.timeMicros};
 }
 
+// The recording's length from the end of the file, read backwards until its last line is
+// whole; the file is left at its start.
+microseconds LengthOf(QFile& file) {
+    const qint64 size = file.size();
+    std::optional<microseconds> length;
+    for (qint64 want = kFirstTailBytes; !length && want <= kLongestTailBytes; want *= 4) {
+        const qint64 from = std::max<qint64>(0, size - want);
+        std::string tail(static_cast<std::size_t>(size - from), '\0');
+        if (!file.seek(from))
+            break;
+        const qint64 read = file.read(tail.data(), static_cast<qint64>(tail.size()));
+        if (read < 0)
+            break;
+        tail.resize(static_cast<std::size_t>(read));
+        length = LastRecordTime(tail, from == 0);
+        if (from == 0)
+            break;
+    }
+    file.seek(0);
+    return length.value_or(microseconds{0});
+}
+
 } // namespace
 
-SessionReplay::SessionReplay(QObject* parent)
-    : QObject(parent), session_(std::make_unique<ConsoleSession>()), clock_(&TrafficClock::now) {
-    session_->SetClock([this] { return SessionTime(position_); });
+SessionReplay::SessionReplay(QObject* parent) : QObject(parent), clock_(&TrafficClock::now) {
+    pipeline_.SetClock([this] { return SessionTime(position_); });
     timer_.setSingleShot(true);
     timer_.callOnTimeout(this, &SessionReplay::ProcessDue);
 }
@@ -50,33 +72,46 @@ TrafficTime SessionReplay::SessionTime(microseconds sinceStart) {
     return kReplayEpoch + sinceStart;
 }
 
-std::optional<ReplayError> SessionReplay::Open(const QString& path) {
+std::optional<ReplayError> SessionReplay::Open(const QString& path, std::size_t sliceBytes) {
     path_ = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ReplayError{0, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())};
-    // Read straight into the text the reader parses in place: one copy of a large file.
-    std::string text(static_cast<std::size_t>(file.size()), '\0');
-    const qint64 read = file.read(text.data(), file.size());
-    if (read < 0)
-        return ReplayError{0, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())};
-    text.resize(static_cast<std::size_t>(read));
-    return OpenText(std::move(text));
+    file_.close();
+    file_.setFileName(path);
+    // Slices are large: Qt's own buffer would only copy them once more.
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return ReplayError{0, QStringLiteral("Cannot read %1: %2").arg(path, file_.errorString())};
+    length_ = LengthOf(file_);
+    return OpenReader(
+        [this](char* data, std::size_t size) {
+            return static_cast<std::ptrdiff_t>(file_.read(data, static_cast<qint64>(size)));
+        },
+        sliceBytes);
 }
 
-std::optional<ReplayError> SessionReplay::OpenText(std::string text) {
+std::optional<ReplayError> SessionReplay::OpenText(std::string text, std::size_t sliceBytes) {
     text_ = std::move(text);
-    // A recording cut by a crash or a kill replays up to its last whole line.
-    reader_ = std::make_unique<RecordingReader>(text_, CutLastLine::Ignore);
+    length_ = LastRecordTime(text_, true).value_or(microseconds{0});
+    return OpenReader(
+        [this, at = std::size_t{0}](char* data, std::size_t size) mutable {
+            const std::size_t count = std::min(size, text_.size() - at);
+            std::copy_n(text_.data() + at, count, data);
+            at += count;
+            return static_cast<std::ptrdiff_t>(count);
+        },
+        sliceBytes);
+}
+
+std::optional<ReplayError> SessionReplay::OpenReader(RecordingSource source,
+                                                     std::size_t sliceBytes) {
+    // A recording cut by a crash or a kill, or still being written, replays up to its last
+    // whole line.
+    reader_ =
+        std::make_unique<RecordingStreamReader>(std::move(source), CutLastLine::Ignore, sliceBytes);
     if (!reader_->Header()) {
-        reader_->Next(record_, bytes_);
         const RecordingReadError& error = reader_->Error();
-        const std::optional<ReplayError> result =
-            ReplayError{error.lineNumber, QString::fromStdString(error.what)};
+        const ReplayError result{error.lineNumber, QString::fromStdString(error.what)};
         reader_.reset();
         return result;
     }
-    length_ = LengthOf(text_);
     recordingStart_ = reader_->Header()->start;
     return std::nullopt;
 }
@@ -91,9 +126,11 @@ bool SessionReplay::Start() {
     started_ = true;
     running_ = true;
     position_ = microseconds{0};
-    session_->NoteLinksOpened(SessionTime(position_));
+    // The recording's links read as opened at its start, as live links would.
+    pipeline_.LinkOpened(Link::Serial, SessionTime(position_));
+    pipeline_.LinkOpened(Link::Udp, SessionTime(position_));
     // Decoding starts at the first channel letter of the recording.
-    session_->DropFramesUnderWay();
+    pipeline_.DropFramesUnderWay();
     startedAt_ = clock_();
     timer_.start(0);
     return true;
@@ -150,6 +187,7 @@ void SessionReplay::ProcessDue() {
         recordWaiting_ = false;
         ++recordsRead_;
         position_ = std::max(position_, microseconds{record_.timeMicros});
+        length_ = std::max(length_, position_); // the file grew since it was opened
         Handle(record_);
         if (!running_) // a listener stopped the replay
             return;
@@ -170,11 +208,11 @@ void SessionReplay::Handle(const RecordView& record) {
     const QByteArray bytes(record.bytes.data(), static_cast<qsizetype>(record.bytes.size()));
     const TrafficTime time = SessionTime(microseconds{record.timeMicros});
     if (record.direction == RecordDirection::Sent) {
-        emit Sent(SentMessage{link, bytes, time});
+        pipeline_.NoteSent(link, bytes, time);
         return;
     }
     if (link == Link::Serial) {
-        session_->Ingest(link, bytes, time);
+        pipeline_.Ingest(link, bytes, time);
         return;
     }
     if (record.senderAddress != senderText_ || record.senderPort != sender_.port) {
@@ -183,8 +221,7 @@ void SessionReplay::Handle(const RecordView& record) {
                                               : QHostAddress(QString::fromStdString(senderText_));
         sender_.port = record.senderPort;
     }
-    session_->Ingest(link, bytes, time, sender_,
-                     record.ignored ? SenderVerdict::Ignored : SenderVerdict::Accepted);
+    pipeline_.Ingest(link, bytes, time, sender_, record.ignored);
 }
 
 } // namespace torvane

@@ -232,7 +232,7 @@ void ChannelsPanel::Feed(Watch& watch, const DecodedFrame& frame) {
 // A link's state as its health says at this tick. A stale link went stale when its last frame
 // became older than the stale time, which is when the alarm is timed, however late the tick.
 void ChannelsPanel::WatchLinks(Watch& watch) {
-    const ConsoleSession& session = shown_.ShownSession();
+    const TrafficPipeline& session = shown_.ShownSession();
     const TrafficTime now = session.Now();
     for (const Link link : {Link::Serial, Link::Udp}) {
         const LinkHealthFigures figures = session.Health(link, now).figures;

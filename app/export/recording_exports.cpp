@@ -70,18 +70,21 @@ private:
 QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath) {
     if (QString refused = RefusedOverwrite(recordingPath, csvPath); !refused.isEmpty())
         return refused;
-    QFile recording(recordingPath);
-    if (!recording.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1: %2").arg(recordingPath, recording.errorString());
-    const QByteArray text = recording.readAll();
-    std::string csv;
-    if (const std::optional<RecordingReadError> error =
-            AppendFramesCsv({text.constData(), static_cast<std::size_t>(text.size())}, csv))
-        return ReadError(recordingPath, *error);
+    RecordingFile recording(recordingPath);
+    if (QString error = recording.Open(); !error.isEmpty())
+        return error;
     QSaveFile out(csvPath);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
-        !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        return CannotWrite(csvPath, out);
+    bool written = true;
+    RecordingStreamReader reader = recording.Reader();
+    const auto error = WriteFramesCsv(reader, [&](std::string_view text) {
+        written = written && out.write(text.data(), static_cast<qint64>(text.size())) ==
+                                 static_cast<qint64>(text.size());
+    });
+    if (error)
+        return ReadError(recordingPath, *error); // QSaveFile drops the temporary file
+    if (!written || !out.commit())
         return CannotWrite(csvPath, out);
     return {};
 }

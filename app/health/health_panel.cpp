@@ -19,7 +19,7 @@ HealthPanel::HealthPanel(QStatusBar& statusBar, ConsoleSession& live, const Repl
 }
 
 void HealthPanel::Show() {
-    const ConsoleSession& session = shown_.ShownSession();
+    const TrafficPipeline& session = shown_.ShownSession();
     const TrafficTime now = session.Now();
     for (const Link link : {Link::Serial, Link::Udp})
         fields_->Show(link, session.Health(link, now), shown_.Running());

@@ -28,19 +28,22 @@ ReplayPanel::ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlo
     connect(&bar_->EndButton(), &QPushButton::clicked, this,
             [this] { RunGuarded([this] { End(); }); });
     // Live data is received and counted during a replay, and shown again once it ends; its
-    // frames still go to the live plot's history, out of sight.
-    connect(&live_, &ConsoleSession::ChunkReceived, this, [this](const ReceivedChunk& chunk) {
-        if (!Running())
-            emit ChunkShown(chunk);
-    });
-    connect(&live_, &ConsoleSession::FrameDecoded, this, [this](const DecodedFrame& frame) {
-        if (Running()) {
-            livePlot_.AddFrame(frame);
-            liveLatest_.insert_or_assign(frame.channel, frame);
-        } else {
-            emit FrameShown(frame);
-        }
-    });
+    // frames still go to the live plot's history, out of sight. Straight from the live
+    // session's pipeline: one signal a frame.
+    connect(&live_.Traffic(), &TrafficPipeline::ChunkReceived, this,
+            [this](const ReceivedChunk& chunk) {
+                if (!Running())
+                    emit ChunkShown(chunk);
+            });
+    connect(&live_.Traffic(), &TrafficPipeline::FrameDecoded, this,
+            [this](const DecodedFrame& frame) {
+                if (Running()) {
+                    livePlot_.AddFrame(frame);
+                    liveLatest_.insert_or_assign(frame.channel, frame);
+                } else {
+                    emit FrameShown(frame);
+                }
+            });
     position_.setInterval(kPositionInterval);
     position_.callOnTimeout(this, &ReplayPanel::ShowPosition);
 }
@@ -49,8 +52,8 @@ ReplayPanel::~ReplayPanel() {
     End();
 }
 
-const ConsoleSession& ReplayPanel::ShownSession() const {
-    return replay_ ? replay_->Session() : live_;
+const TrafficPipeline& ReplayPanel::ShownSession() const {
+    return replay_ ? replay_->Traffic() : live_.Traffic();
 }
 
 TelemetryPlot& ReplayPanel::ShownPlot() {
@@ -61,7 +64,7 @@ void ReplayPanel::SetDisplay(const DisplayValues& values) {
     display_ = values;
     if (!replay_)
         return;
-    replay_->Session().SetStaleAfter(StaleAfter());
+    replay_->Traffic().SetStaleAfter(StaleAfter());
     plot_->Plot().SetVoltageConversion(values.voltsPerCount);
     plot_->Plot().SetBatteryThreshold(values.batteryThreshold);
 }
@@ -76,16 +79,16 @@ std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) 
     if (const std::optional<ReplayError> error = replay->Open(path))
         return ReplayErrorText(path, *error);
     replay->SetPace(pace);
-    replay->Session().SetStaleAfter(StaleAfter());
-    connect(&replay->Session(), &ConsoleSession::ChunkReceived, this, &ReplayPanel::ChunkShown);
-    connect(&replay->Session(), &ConsoleSession::FrameDecoded, this, &ReplayPanel::FrameShown);
-    connect(replay.get(), &SessionReplay::Sent, this, &ReplayPanel::SentShown);
+    replay->Traffic().SetStaleAfter(StaleAfter());
+    connect(&replay->Traffic(), &TrafficPipeline::ChunkReceived, this, &ReplayPanel::ChunkShown);
+    connect(&replay->Traffic(), &TrafficPipeline::FrameDecoded, this, &ReplayPanel::FrameShown);
+    connect(&replay->Traffic(), &TrafficPipeline::MessageSent, this, &ReplayPanel::SentShown);
     connect(
         replay.get(), &SessionReplay::Finished, this,
         [this](const std::optional<ReplayError>& error) { RunGuarded([&] { Finished(error); }); });
     replay_ = std::move(replay);
     plot_ = std::make_unique<ReplayPlot>(livePlot_, plotReference_, [this] {
-        return replay_ ? replay_->Session().Now() : TrafficClock::now();
+        return replay_ ? replay_->Traffic().Now() : TrafficClock::now();
     });
     plot_->Plot().SetWallClockAt(SessionReplay::SessionTime(std::chrono::microseconds{0}),
                                  replay_->RecordingStart());
@@ -105,7 +108,7 @@ void ReplayPanel::End() {
     // The replay may be ending from inside its own signal: it goes at the next turn.
     SessionReplay* replay = replay_.release();
     disconnect(replay, nullptr, this, nullptr);
-    disconnect(&replay->Session(), nullptr, this, nullptr);
+    disconnect(&replay->Traffic(), nullptr, this, nullptr);
     replay->Stop();
     replay->deleteLater();
     plot_.reset();

@@ -323,8 +323,8 @@ std::uint64_t TFMain::FramesHandled() const {
 
 // ---- What is shown, recording and replay, driving ----
 
-const ConsoleSession& TFMain::ShownSession() const {
-    return replay_ ? replay_->ShownSession() : *session_;
+const TrafficPipeline& TFMain::ShownSession() const {
+    return replay_ ? replay_->ShownSession() : session_->Traffic();
 }
 
 TelemetryPlot& TFMain::ShownPlot() {

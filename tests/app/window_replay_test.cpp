@@ -149,7 +149,7 @@ TEST_F(ReplayWindowTest, AReplayIsShownInPlaceOfLiveDataWhichShowsAgainAtItsEnd)
     EXPECT_TRUE(bar.Label().text().endsWith(QStringLiteral(" / 1:00.0")))
         << bar.Label().text().toStdString();
     EXPECT_LT(bar.Progress().value(), 100);
-    EXPECT_EQ(&window->ShownSession(), &window->Replay()->Session());
+    EXPECT_EQ(&window->ShownSession(), &window->Replay()->Traffic());
     // The replay has a plot of its own in the live plot's place.
     TelemetryPlot& livePlot = *Ui().PlotTelemetry;
     TelemetryPlot& replayPlot = window->ShownPlot();
@@ -184,7 +184,7 @@ TEST_F(ReplayWindowTest, AReplayIsShownInPlaceOfLiveDataWhichShowsAgainAtItsEnd)
     bar.EndButton().click();
     EXPECT_EQ(window->Replay(), nullptr);
     EXPECT_FALSE(bar.isVisible());
-    EXPECT_EQ(&window->ShownSession(), &window->Session());
+    EXPECT_EQ(&window->ShownSession(), &window->Session().Traffic());
     EXPECT_EQ(&window->ShownPlot(), &livePlot);
     EXPECT_TRUE(livePlot.isVisible());
     // The readouts show the live state at once, not the replay's last values.

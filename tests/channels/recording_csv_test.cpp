@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace torvane {
@@ -43,6 +44,39 @@ TEST(RecordingCsvTest, AWrongHeaderGivesNoRows) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->lineNumber, 1u);
     EXPECT_EQ(csv, kRecordingCsvHeader);
+}
+
+// A long recording read from a stream comes out in pieces of bounded size, together the rows
+// the recording held in memory gives.
+TEST(RecordingCsvTest, AStreamedRecordingIsWrittenInBoundedPieces) {
+    std::string recording(kHeader);
+    for (int i = 0; i < 20'000; ++i)
+        recording += std::to_string(i) + " rx serial M00000001N00000002\n";
+    std::string whole;
+    ASSERT_EQ(AppendFramesCsv(recording, whole), std::nullopt);
+
+    std::string_view rest = recording;
+    RecordingStreamReader reader(
+        [&rest](char* data, std::size_t size) {
+            const std::size_t count = std::min(size, rest.size());
+            rest.copy(data, count);
+            rest.remove_prefix(count);
+            return static_cast<std::ptrdiff_t>(count);
+        },
+        CutLastLine::Ignore, 4096);
+    std::string pieces;
+    std::size_t largest = 0;
+    ASSERT_EQ(WriteFramesCsv(reader,
+                             [&](std::string_view piece) {
+                                 largest = std::max(largest, piece.size());
+                                 pieces += piece;
+                             }),
+              std::nullopt);
+    EXPECT_EQ(pieces, whole);
+    EXPECT_EQ(whole.size(),
+              kRecordingCsvHeader.size() + 20'000 * 2 * sizeof("0.019999,serial,M,1,0"));
+    EXPECT_LT(largest, 128u * 1024);
+    EXPECT_GT(whole.size(), 4 * largest);
 }
 
 } // namespace

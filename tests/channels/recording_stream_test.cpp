@@ -118,5 +118,34 @@ TEST(RecordingStreamReaderTest, ASourceThatFailsEndsTheReadingWithAnError) {
     EXPECT_EQ(reader.Next(record, bytes), ReadStep::End);
 }
 
+// Text with no line feed for longer than any recorder line is not a recording: the reader says
+// so instead of holding it all, and reads no further, in the header or later.
+TEST(RecordingStreamReaderTest, ALineLongerThanAnyRecorderWritesEndsTheReadingWithAnError) {
+    const std::string endless(RecordingStreamReader::kLongestLine + 1024 * 1024, 'M');
+    const std::string afterRecord = std::string(kHeader) + "0 rx serial A\n" + endless + "\n";
+    std::size_t served = 0;
+    const auto counting = [&](std::string_view text) {
+        return [&served, source = SourceOf(text)](char* data, std::size_t size) mutable {
+            const std::ptrdiff_t count = source(data, size);
+            served += static_cast<std::size_t>(std::max<std::ptrdiff_t>(count, 0));
+            return count;
+        };
+    };
+    RecordingStreamReader reader(counting(afterRecord));
+    RecordView record;
+    std::string bytes;
+    EXPECT_EQ(reader.Next(record, bytes), ReadStep::Record);
+    EXPECT_EQ(reader.Next(record, bytes), ReadStep::Error);
+    EXPECT_EQ(reader.Error(), (RecordingReadError{3, "line longer than 16 MiB"}));
+    EXPECT_EQ(reader.Next(record, bytes), ReadStep::End);
+    EXPECT_LT(served, afterRecord.size());
+
+    served = 0;
+    RecordingStreamReader header(counting(endless));
+    EXPECT_FALSE(header.Header().has_value());
+    EXPECT_EQ(header.Error(), (RecordingReadError{1, "line longer than 16 MiB"}));
+    EXPECT_LT(served, endless.size());
+}
+
 } // namespace
 } // namespace torvane

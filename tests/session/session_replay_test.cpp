@@ -39,16 +39,17 @@ class SessionReplayTest : public ::testing::Test {
 protected:
     SessionReplayTest() {
         replay.SetClock([this] { return Tick(now); });
-        QObject::connect(&replay.Session(), &ConsoleSession::FrameDecoded, &context,
+        QObject::connect(&replay.Traffic(), &TrafficPipeline::FrameDecoded, &context,
                          [this](const DecodedFrame& frame) {
                              frames.push_back(std::string(LinkLetter(frame.link)) + " " +
                                               TrafficTap::FrameLine(frame) + " " +
                                               ReplayTick(frame.time));
                          });
-        QObject::connect(&replay, &SessionReplay::Sent, &context, [this](const SentMessage& m) {
-            sent.push_back(std::string(LinkLetter(m.link)) + " " + m.bytes.toStdString() + " " +
-                           ReplayTick(m.time));
-        });
+        QObject::connect(&replay.Traffic(), &TrafficPipeline::MessageSent, &context,
+                         [this](const SentMessage& m) {
+                             sent.push_back(std::string(LinkLetter(m.link)) + " " +
+                                            m.bytes.toStdString() + " " + ReplayTick(m.time));
+                         });
         QObject::connect(&replay, &SessionReplay::Finished, &context,
                          [this](const std::optional<ReplayError>& error) {
                              ++finishedCount;
@@ -69,7 +70,7 @@ protected:
     }
 
     SessionReplay replay;
-    TrafficTap tap{replay.Session()};
+    TrafficTap tap{replay.Traffic()};
     int now = 0;
     std::vector<std::string> frames;
     std::vector<std::string> sent;
@@ -94,10 +95,10 @@ TEST_F(SessionReplayTest, MaxSpeedDecodesEveryLinkWithRecordedTimesAndEndsAtTheL
     EXPECT_EQ(replay.Position(), 7250us);
     EXPECT_EQ(replay.RecordingStart(),
               std::chrono::sys_days{std::chrono::December / 16 / 2026} + 9h + 40min);
-    EXPECT_EQ(replay.Session().Now(), SessionReplay::SessionTime(7250us));
-    EXPECT_EQ(replay.Session().Counters(Link::Serial).frames, 2u);
-    EXPECT_EQ(replay.Session().Counters(Link::Udp).chunks, 2u);
-    EXPECT_EQ(replay.Session().Health(Link::Udp, replay.Session().Now()).figures.state,
+    EXPECT_EQ(replay.Traffic().Now(), SessionReplay::SessionTime(7250us));
+    EXPECT_EQ(replay.Traffic().Counters(Link::Serial).frames, 2u);
+    EXPECT_EQ(replay.Traffic().Counters(Link::Udp).chunks, 2u);
+    EXPECT_EQ(replay.Traffic().Health(Link::Udp, replay.Traffic().Now()).figures.state,
               LinkState::Live);
 }
 
@@ -117,22 +118,21 @@ TEST_F(SessionReplayTest, IgnoredDatagramsStayIgnoredAndAreCounted) {
     EXPECT_EQ(tap.chunks[0].sender.port, 50123);
     EXPECT_FALSE(tap.chunks[1].ignored);
     EXPECT_TRUE(tap.chunks[2].ignored);
-    EXPECT_EQ(replay.Session().Counters(Link::Udp).ignored, 2u);
-    EXPECT_EQ(replay.Session().Health(Link::Udp, replay.Session().Now()).ignoredDatagrams, 2u);
+    EXPECT_EQ(replay.Traffic().Counters(Link::Udp).ignored, 2u);
+    EXPECT_EQ(replay.Traffic().Health(Link::Udp, replay.Traffic().Now()).ignoredDatagrams, 2u);
 }
 
-TEST_F(SessionReplayTest, SentMessagesAreReportedAndNeverSent) {
+TEST_F(SessionReplayTest, SentMessagesAreReportedLikeLiveOnesAndNeverSent) {
     Open("0 tx udp S00FF0000S01FF0000\n"
          "5000 tx serial R0000\\r\n");
     replay.SetPace({1.0, true});
     RunToEnd();
 
     EXPECT_EQ(sent, (std::vector<std::string>{"U S00FF0000S01FF0000 @0", "S R0000\r @5"}));
-    // Nothing went through the session: no message sent, not even a socket made for one.
-    for (const std::string& event : tap.events)
-        EXPECT_FALSE(event.starts_with("sent")) << event;
-    EXPECT_FALSE(replay.Session().UdpSocketCreated());
-    EXPECT_FALSE(replay.Session().SerialOpen());
+    // Reported as live ones are, through the pipeline's MessageSent; and the replay has no link
+    // to send them on: it owns a pipeline only.
+    EXPECT_EQ(tap.events, (std::vector<std::string>{"sent U 18 S00FF0000S01FF0000 @3600000",
+                                                    "sent S 6 R0000\r @3600005"}));
 }
 
 struct PaceRow {

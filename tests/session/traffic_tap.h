@@ -4,6 +4,7 @@
 #pragma once
 
 #include "session/console_session.h"
+#include "session/traffic_pipeline.h"
 
 #include <QObject>
 
@@ -30,17 +31,17 @@ inline const char* LinkLetter(Link link) {
 
 class TrafficTap {
 public:
-    explicit TrafficTap(ConsoleSession& session) {
-        QObject::connect(&session, &ConsoleSession::ChunkReceived, &context_,
-                         [this](const ReceivedChunk& chunk) {
-                             events.push_back(std::string("rx ") + LinkLetter(chunk.link) + " " +
-                                              std::to_string(chunk.bytes.size()) + " " +
-                                              chunk.bytes.toStdString() +
-                                              (chunk.ignored ? " ignored " : " ") +
-                                              TickText(chunk.time));
-                             chunks.push_back(chunk);
-                         });
-        QObject::connect(&session, &ConsoleSession::FrameDecoded, &context_,
+    // `session`: a ConsoleSession or a TrafficPipeline, which report alike.
+    template <class Session> explicit TrafficTap(Session& session) {
+        QObject::connect(
+            &session, &Session::ChunkReceived, &context_, [this](const ReceivedChunk& chunk) {
+                events.push_back(std::string("rx ") + LinkLetter(chunk.link) + " " +
+                                 std::to_string(chunk.bytes.size()) + " " +
+                                 chunk.bytes.toStdString() + (chunk.ignored ? " ignored " : " ") +
+                                 TickText(chunk.time));
+                chunks.push_back(chunk);
+            });
+        QObject::connect(&session, &Session::FrameDecoded, &context_,
                          [this](const DecodedFrame& frame) {
                              events.push_back(std::string("frame ") + LinkLetter(frame.link) + " " +
                                               FrameLine(frame) + " " + TickText(frame.time));
@@ -48,7 +49,7 @@ public:
                              linkFrames += (linkFrames.empty() ? "" : " ") + FrameLine(frame);
                          });
         QObject::connect(
-            &session, &ConsoleSession::MessageSent, &context_, [this](const SentMessage& message) {
+            &session, &Session::MessageSent, &context_, [this](const SentMessage& message) {
                 events.push_back(std::string("sent ") + LinkLetter(message.link) + " " +
                                  std::to_string(message.bytes.size()) + " " +
                                  message.bytes.toStdString() + " " + TickText(message.time));

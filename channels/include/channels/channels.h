@@ -49,6 +49,11 @@ public:
     // yet examined stay pending, ahead of the next non-empty text. Text fed from inside the
     // handler is queued behind the characters not yet examined.
     void Feed(std::string_view text);
+    // The same, with the frames this call completes going to `handler` instead of the one
+    // given at construction: a caller that knows where and when the text came from says so
+    // through the handler it passes. Text fed from inside a handler is queued as above and
+    // examined under this call's handler.
+    void Feed(std::string_view text, const FrameHandler& handler);
 
     // Abandons the frame being collected, if any: the next frame starts at a channel letter.
     // The frame's letter and digits count as dropped, as when a line feed abandons it.
@@ -75,6 +80,7 @@ private:
     void QueueFromHandler(std::string_view text);
 
     FrameHandler handler_;
+    const FrameHandler* feedHandler_ = nullptr; // a Feed's own handler while it runs
     std::int32_t frameDigits_;
     char frameChannel_ = '\0';
     std::int32_t frameState_ = 0; // a new decoder starts in "Collecting 0" for channel code 0

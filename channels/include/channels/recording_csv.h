@@ -4,7 +4,9 @@
 #pragma once
 
 #include "channels/recording_format.h"
+#include "channels/recording_stream.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +22,10 @@ inline constexpr std::string_view kRecordingCsvHeader = "time,link,channel,value
 // line is taken up to its last whole line. Returns the first error of the recording, where
 // the writing stops.
 std::optional<RecordingReadError> AppendFramesCsv(std::string_view recording, std::string& out);
+
+// The same rows for a recording read from `reader`, handed to `write` a few tens of KiB at a
+// time, so that memory holds no more than that whatever the recording's size.
+std::optional<RecordingReadError>
+WriteFramesCsv(RecordingStreamReader& reader, const std::function<void(std::string_view)>& write);
 
 } // namespace torvane

@@ -1,6 +1,8 @@
 // Reads a recording from a source of bytes (a file) a block at a time, so that memory holds one
 // block and the longest line, whatever the file's size. Records, errors and their line numbers
-// are those RecordingReader gives for the same text held in memory.
+// are those RecordingReader gives for the same text held in memory, but for a line longer than
+// any the recorder writes (kLongestLine), which ends the reading as an error instead of being
+// held whole.
 #pragma once
 
 #include "channels/recording_format.h"
@@ -19,6 +21,8 @@ using RecordingSource = std::function<std::ptrdiff_t(char* data, std::size_t siz
 class RecordingStreamReader {
 public:
     static constexpr std::size_t kDefaultBlockBytes = 256 * 1024;
+    // Far above the longest line a recorder writes (a 64 KiB datagram, every byte escaped).
+    static constexpr std::size_t kLongestLine = 16 * 1024 * 1024;
 
     explicit RecordingStreamReader(RecordingSource source,
                                    CutLastLine cutLastLine = CutLastLine::Report,
@@ -36,7 +40,7 @@ public:
     bool LastLineCut() const { return lastLineCut_; }
 
 private:
-    enum class Line { Whole, Cut, End, Failed };
+    enum class Line { Whole, Cut, End, Failed, TooLong };
     // The next line without its LF, in `line_`; reads blocks until it is whole or the source ends.
     Line TakeLine();
 

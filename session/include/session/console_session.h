@@ -1,19 +1,19 @@
-// The console session: the one place where received bytes, decoded frames and sent messages
-// meet. It owns the serial and UDP links, a decoder per link and the UDP sender check; knows no
-// widgets; and tells whoever listens what was received, decoded and sent, in that order.
+// The console session: the links and what they receive and send. It owns the serial and UDP
+// links and the UDP sender check, and feeds one TrafficPipeline (decoders, counts, health,
+// freshness) with what the links receive and what goes out on them; it knows no widgets and
+// passes on the pipeline's three signals: what was received, decoded and sent, in that order.
 #pragma once
 
-#include "channels/channel_freshness.h"
-#include "channels/channels.h"
-#include "channels/link_health.h"
 #include "links/link_result.h"
 #include "links/serial_port_link.h"
 #include "links/udp_link.h"
 #include "session/serial_reconnect.h"
 #include "session/traffic.h"
+#include "session/traffic_pipeline.h"
 
 #include <QHostAddress>
 #include <QList>
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,10 +25,6 @@
 
 namespace torvane {
 
-// How Ingest treats a datagram's sender: checked against the required sender, or, for a
-// recording, the verdict the live session gave it then.
-enum class SenderVerdict { Check, Accepted, Ignored };
-
 class ConsoleSession : public QObject {
     Q_OBJECT
 public:
@@ -37,22 +33,19 @@ public:
 
     // The clock that stamps live chunks and sent messages; tests pass their own.
     void SetClock(std::function<TrafficTime()> clock);
-    TrafficTime Now() const { return clock_(); }
+    TrafficTime Now() const { return pipeline_.Now(); }
 
-    // The one entry for received bytes, from a live link or a recording. Emits ChunkReceived,
-    // then FrameDecoded for each frame the chunk completes. An empty chunk carries nothing and
-    // is dropped. A UDP chunk whose sender the sender check refuses is reported as ignored and
-    // not decoded; a recording passes the verdict it holds instead of the check.
-    void Ingest(Link link, const QByteArray& bytes, TrafficTime time, const UdpSender& sender = {},
-                SenderVerdict verdict = SenderVerdict::Check);
+    // The traffic of the links: decoders, counters, health and freshness.
+    const TrafficPipeline& Traffic() const { return pipeline_; }
 
-    // A session fed from a recording has no links of its own: both links' health reads as
-    // opened at `time`, so it shows the recording's traffic as live links would.
-    void NoteLinksOpened(TrafficTime time);
+    // The one entry for received bytes: what the links receive goes through it (see
+    // TrafficPipeline::Ingest). A UDP chunk whose sender the sender check refuses is reported
+    // as ignored and not decoded.
+    void Ingest(Link link, const QByteArray& bytes, TrafficTime time, const UdpSender& sender = {});
 
     // Both decoders give up the frame under way, so the next channel letter starts a frame.
     // A new session's decoders start inside a frame (see TChannels).
-    void DropFramesUnderWay();
+    void DropFramesUnderWay() { pipeline_.DropFramesUnderWay(); }
 
     // Serial link.
     LinkResult OpenSerial(const QString& device);
@@ -101,16 +94,19 @@ public:
     // Raw text: to the serial port when it is open, then by UDP once a socket was made.
     LinkResult SendRaw(std::string_view text, const QString& targetAddress);
 
-    const TChannels& Decoder(Link link) const;
-    const LinkCounters& Counters(Link link) const;
-
-    // Health of the links and freshness of the channels: a link or channel with no frame for
-    // longer than the stale time (1 s unless set) is stale.
-    void SetStaleAfter(TrafficClock::duration staleAfter);
-    LinkHealthReport Health(Link link, TrafficTime now) const;
-    bool ChannelStale(char channel, TrafficTime now) const;
+    // The pipeline's, for the links' traffic (see TrafficPipeline).
+    const TChannels& Decoder(Link link) const { return pipeline_.Decoder(link); }
+    const LinkCounters& Counters(Link link) const { return pipeline_.Counters(link); }
+    void SetStaleAfter(TrafficClock::duration staleAfter) { pipeline_.SetStaleAfter(staleAfter); }
+    LinkHealthReport Health(Link link, TrafficTime now) const {
+        return pipeline_.Health(link, now);
+    }
+    bool ChannelStale(char channel, TrafficTime now) const {
+        return pipeline_.ChannelStale(channel, now);
+    }
 
 signals:
+    // The pipeline's signals, passed on.
     void ChunkReceived(const torvane::ReceivedChunk& chunk);
     void FrameDecoded(const torvane::DecodedFrame& frame);
     void MessageSent(const torvane::SentMessage& message);
@@ -122,33 +118,29 @@ signals:
     void SerialWaiting(const QString& device);
     void SerialReopened(const QString& device);
 
+protected:
+    // The pipeline's signals are passed on once someone listens to them here: a frame nobody
+    // hears here costs no second signal.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
-    TChannels& DecoderOf(Link link);
-    LinkHealth& HealthOf(Link link);
+    void FollowListeners();
     bool RefusesSender(const UdpSender& sender);
     void LearnRequiredSender();
-    void Decoded(char channel, std::int32_t value, std::int32_t marker);
     void NoteSent(Link link, std::string_view bytes);
     void OnSerialLost();
 
-    std::function<TrafficTime()> clock_;
+    TrafficPipeline pipeline_;
+    QMetaObject::Connection chunkForwarding_;
+    QMetaObject::Connection frameForwarding_;
+    QMetaObject::Connection sentForwarding_;
     SerialPortLink serial_;
     UdpLink udp_;
-    TChannels serialChannels_;
-    TChannels udpChannels_;
-    LinkCounters serialCounters_;
-    LinkCounters udpCounters_;
     std::optional<QHostAddress> requiredSender_;
-    LinkHealth serialHealth_;
-    LinkHealth udpHealth_;
-    ChannelFreshness channelFreshness_;
-    TrafficClock::duration staleAfter_ = LinkHealth::kDefaultStaleAfter;
     QString udpTargetHost_;
     BroadcastAddressSource broadcastAddresses_;
     TrafficTime senderLearnt_; // when requiredSender_ was last worked out
-    // The chunk being decoded, for the frames it completes.
-    Link ingestLink_ = Link::Serial;
-    TrafficTime ingestTime_;
     SerialReconnect serialReconnect_{serial_};
     quint16 listenPort_ = 0;
     QString listenInterface_;

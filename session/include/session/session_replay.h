@@ -1,12 +1,17 @@
-// Plays a recording (docs/recording.md) back through a console session of its own: a fresh,
-// link-less ConsoleSession whose decoders take the recorded received chunks through Ingest,
-// at their recorded times, at the pace asked for. Datagrams the live sender check ignored stay
-// ignored. Sent messages are reported by Sent and never sent anywhere. Errors are values.
+// Plays a recording (docs/recording.md) back through a traffic pipeline of its own, with no
+// links: the recorded received chunks go through its Ingest at their recorded times, at the
+// pace asked for; datagrams the live sender check ignored stay ignored; sent messages are
+// reported by its MessageSent, as live ones are, and never sent anywhere. The recording is read
+// as it plays, a slice at a time, so memory holds a slice and the longest line whatever the
+// file's size, and a file still being written replays up to its last whole line when the
+// replay gets there. Errors are values.
 #pragma once
 
 #include "channels/recording_format.h"
-#include "session/console_session.h"
+#include "channels/recording_stream.h"
+#include "session/traffic_pipeline.h"
 
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -45,16 +50,19 @@ public:
     static constexpr std::chrono::milliseconds kBatchTime{10};
     // The longest a paced replay sleeps before it looks at its clock again.
     static constexpr std::chrono::milliseconds kLongestWait{50};
+    // How much of the recording one read takes.
+    static constexpr std::size_t kSliceBytes = RecordingStreamReader::kDefaultBlockBytes;
 
     explicit SessionReplay(QObject* parent = nullptr);
     ~SessionReplay() override;
     SessionReplay(const SessionReplay&) = delete;
     SessionReplay& operator=(const SessionReplay&) = delete;
 
-    // Reads the recording at `path` into memory and checks its header; nothing is replayed yet.
-    std::optional<ReplayError> Open(const QString& path);
+    // Opens the recording at `path`, reads its header and its last line's time (Length);
+    // nothing is replayed yet. The rest is read as the replay goes, `sliceBytes` at a time.
+    std::optional<ReplayError> Open(const QString& path, std::size_t sliceBytes = kSliceBytes);
     // The same for a recording held in `text`.
-    std::optional<ReplayError> OpenText(std::string text);
+    std::optional<ReplayError> OpenText(std::string text, std::size_t sliceBytes = kSliceBytes);
 
     // The clock that paces the replay (steady time); tests pass their own.
     void SetClock(std::function<TrafficTime()> clock);
@@ -71,11 +79,12 @@ public:
     void ProcessDue();
 
     bool Running() const { return running_; }
-    // The session the recording goes through: its decoders, counters and health are the
+    // The pipeline the recording goes through: its decoders, counters and health are the
     // recording's. Its clock reads the replay's position.
-    ConsoleSession& Session() { return *session_; }
-    const ConsoleSession& Session() const { return *session_; }
-    // Time into the recording reached, and the recording's length (its last record's time).
+    TrafficPipeline& Traffic() { return pipeline_; }
+    const TrafficPipeline& Traffic() const { return pipeline_; }
+    // Time into the recording reached, and the recording's length: its last record's time, as
+    // found when it was opened, or later, the latest record read, when the file grew since.
     std::chrono::microseconds Position() const { return position_; }
     std::chrono::microseconds Length() const { return length_; }
     // Records read so far.
@@ -88,8 +97,6 @@ public:
     static TrafficTime SessionTime(std::chrono::microseconds sinceStart);
 
 signals:
-    // A sent message of the recording, with the link it went out on and its recorded time.
-    void Sent(const torvane::SentMessage& message);
     // The replay reached its end, was stopped, or met a wrong line (`error`), where it ends.
     void Finished(const std::optional<torvane::ReplayError>& error);
 
@@ -98,13 +105,15 @@ private:
     void Finish(std::optional<ReplayError> error);
     std::chrono::microseconds DueUpTo() const;
     void Handle(const RecordView& record);
+    std::optional<ReplayError> OpenReader(RecordingSource source, std::size_t sliceBytes);
 
-    std::unique_ptr<ConsoleSession> session_;
+    TrafficPipeline pipeline_;
     std::function<TrafficTime()> clock_;
     ReplayPace pace_;
     QString path_;
+    QFile file_;
     std::string text_;
-    std::unique_ptr<RecordingReader> reader_;
+    std::unique_ptr<RecordingStreamReader> reader_;
     RecordView record_; // read last; its bytes are in bytes_
     std::string bytes_;
     bool recordWaiting_ = false; // record_ is read and not yet due

@@ -44,8 +44,8 @@ public:
     bool Running() const { return replay_ != nullptr; }
     // The replay under way, or null.
     SessionReplay* Replay() { return replay_.get(); }
-    // The session whose traffic is shown, and the plot it is shown in.
-    const ConsoleSession& ShownSession() const;
+    // The traffic shown, the live session's or the replay's, and the plot it is shown in.
+    const TrafficPipeline& ShownSession() const;
     TelemetryPlot& ShownPlot();
     ReplayBar& Bar() { return *bar_; }
 

@@ -103,7 +103,7 @@ public:
 
     // What is shown, live or replayed, comes from the replay panel; see ReplayPanel.
     ReplayPanel& Replaying() { return *replay_; }
-    const ConsoleSession& ShownSession() const;
+    const TrafficPipeline& ShownSession() const;
     TelemetryPlot& ShownPlot();
     SessionReplay* Replay();
     ReplayBar& ReplayStatus();
