@@ -8,7 +8,6 @@
 namespace torvane {
 namespace {
 
-constexpr std::int32_t kFrameDigits = 8;
 
 } // namespace
 

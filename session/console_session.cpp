@@ -9,16 +9,11 @@
 namespace torvane {
 namespace {
 
-constexpr std::int32_t kFrameDigits = 8;
 // How often the sender check may ask the system for its broadcast addresses again while it is
 // ignoring datagrams.
 constexpr std::chrono::seconds kSenderRelearnInterval{1};
 // How often a UDP socket closed by a network error tries to listen again.
 constexpr std::chrono::seconds kUdpReopenInterval{1};
-
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
 
 QByteArray Bytes(std::string_view text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -89,7 +84,7 @@ void ConsoleSession::Ingest(Link link, const QByteArray& bytes, TrafficTime time
     ingestLink_ = link;
     ingestTime_ = time;
     const std::uint64_t framesBefore = counters.frames;
-    DecoderOf(link).Feed(View(bytes));
+    DecoderOf(link).Feed(BytesView(bytes));
     HealthOf(link).Received(time, static_cast<std::size_t>(bytes.size()),
                             static_cast<std::size_t>(counters.frames - framesBefore));
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace recording_csv_test {
 
 constexpr std::string_view kHeader = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
 
@@ -45,5 +45,5 @@ TEST(RecordingCsvTest, AWrongHeaderGivesNoRows) {
     EXPECT_EQ(csv, kRecordingCsvHeader);
 }
 
-} // namespace
+} // namespace recording_csv_test
 } // namespace torvane

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace recording_stream_test {
 
 using torvane::testing::PrintTo;
 
@@ -118,5 +118,5 @@ TEST(RecordingStreamReaderTest, ASourceThatFailsEndsTheReadingWithAnError) {
     EXPECT_EQ(reader.Next(record, bytes), ReadStep::End);
 }
 
-} // namespace
+} // namespace recording_stream_test
 } // namespace torvane
