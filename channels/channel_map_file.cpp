@@ -41,10 +41,6 @@ std::string SingleLine(std::string_view text) {
     return std::string(Trimmed(line));
 }
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 std::string RealText(double value) {
     char buffer[32];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -98,7 +94,7 @@ constexpr std::array<std::string_view, 3> kStyleNames = {"solid", "dash", "dot"}
 constexpr std::array<std::string_view, 2> kAxisNames = {"left", "right"};
 
 std::string Expects(std::string_view key, std::string_view what, std::string_view value) {
-    return Quoted(key) + " expects " + std::string(what) + ", not " + Quoted(value);
+    return InQuotes(key) + " expects " + std::string(what) + ", not " + InQuotes(value);
 }
 
 template <class Settings> struct Key {
@@ -262,7 +258,7 @@ ReadOutcome ReadKey(const std::array<Key<Settings>, N>& keys, std::string_view s
     for (const Key<Settings>& candidate : keys)
         if (EqualsIgnoringAsciiCase(key, candidate.name))
             return candidate.read(candidate.name, value, settings);
-    return "unknown key " + Quoted(key) + " in [" + std::string(section) + "]";
+    return "unknown key " + InQuotes(key) + " in [" + std::string(section) + "]";
 }
 
 template <class Settings, std::size_t N>
@@ -311,6 +307,10 @@ Target SectionTarget(std::string_view name, ChannelMap& map) {
 
 } // namespace
 
+std::string InQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
 ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaults) {
     ChannelMapReading reading{defaults, {}};
     ChannelMap& map = reading.map;
@@ -333,7 +333,7 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
                                               ? Trimmed(line.substr(1, line.size() - 2))
                                               : std::string_view();
             if (name.empty()) {
-                report(lineNumber, "not a section header: " + Quoted(line));
+                report(lineNumber, "not a section header: " + InQuotes(line));
                 target = {Target::Kind::Skipped, {}, nullptr, 0};
                 continue;
             }
@@ -346,7 +346,7 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
 
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos || Trimmed(line.substr(0, equals)).empty()) {
-            report(lineNumber, "not a key=value entry: " + Quoted(line));
+            report(lineNumber, "not a key=value entry: " + InQuotes(line));
             continue;
         }
         const std::string_view key = Trimmed(line.substr(0, equals));
@@ -354,7 +354,7 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
         ReadOutcome outcome;
         switch (target.kind) {
         case Target::Kind::None:
-            outcome = "entry before any section: " + Quoted(line);
+            outcome = "entry before any section: " + InQuotes(line);
             break;
         case Target::Kind::Skipped:
             break; // reported with its header

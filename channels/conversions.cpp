@@ -23,8 +23,6 @@ constexpr std::uint64_t kCeilingDecimalPositive = 2147483647u;
 constexpr std::uint64_t kCeilingDecimalNegative = 2147483648u;
 constexpr std::uint64_t kCeilingUnsigned32 = 4294967295u;
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -52,7 +50,7 @@ template <class Unsigned> std::string HexUpperOf(Unsigned value, int width) {
         ++digits;
     std::string text(std::max(minDigits, digits), '0');
     for (auto it = text.rbegin(); value != 0; ++it, value >>= 4)
-        *it = kHexDigits[value & 0xF];
+        *it = kHexDigitsUpper[value & 0xF];
     return text;
 }
 

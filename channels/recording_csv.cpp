@@ -9,7 +9,6 @@
 namespace torvane {
 namespace {
 
-constexpr std::int32_t kFrameDigits = 8;
 // Rows are handed on once this much has gathered.
 constexpr std::size_t kFlushBytes = 64 * 1024;
 

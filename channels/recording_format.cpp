@@ -2,6 +2,8 @@
 // where it lies, decoding only the bytes into the caller's buffer.
 #include "channels/recording_format.h"
 
+#include "channels/conversions.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -17,7 +19,6 @@ constexpr std::string_view kUdp = "udp";
 constexpr std::string_view kUdpIgnored = "udp-ignored";
 constexpr std::string_view kNoSender = "-";
 constexpr std::string_view kStartKey = "start=";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 // Quoted text in an error message is cut after this many bytes.
 constexpr std::size_t kQuoteLimit = 40;
 
@@ -187,8 +188,8 @@ std::optional<std::string> Unescape(std::string_view text, std::size_t column, s
         if (c != '\\') {
             if (!Printable(static_cast<unsigned char>(c))) {
                 std::string what = "unescaped byte 0x";
-                what += kHexDigits[static_cast<unsigned char>(c) >> 4];
-                what += kHexDigits[static_cast<unsigned char>(c) & 0x0F];
+                what += kHexDigitsUpper[static_cast<unsigned char>(c) >> 4];
+                what += kHexDigitsUpper[static_cast<unsigned char>(c) & 0x0F];
                 return AtColumn(std::move(what), column + i);
             }
             *out++ = c;
@@ -289,7 +290,8 @@ void AppendEscapedBytes(std::string& out, std::string_view bytes) {
         out.append(run, at);
         if (escape == 'x') {
             const auto byte = static_cast<unsigned char>(*at);
-            const char text[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+            const char text[4] = {'\\', 'x', kHexDigitsUpper[byte >> 4],
+                                  kHexDigitsUpper[byte & 0x0F]};
             out.append(text, sizeof text);
         } else {
             const char text[2] = {'\\', escape};

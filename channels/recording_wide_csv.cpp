@@ -11,7 +11,6 @@
 namespace torvane {
 namespace {
 
-constexpr std::int32_t kFrameDigits = 8;
 constexpr std::size_t kLinks = 2;
 constexpr std::size_t kLetters = 128;
 // Rows are handed to the sink in pieces of about this size.

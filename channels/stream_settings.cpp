@@ -3,6 +3,7 @@
 #include "channels/stream_settings.h"
 
 #include "channels/ascii_case.h"
+#include "channels/channel_map_file.h"
 
 #include <array>
 #include <charconv>
@@ -54,10 +55,6 @@ std::optional<std::uint16_t> Port(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 std::string Entries(const StreamSettings& settings) {
     return std::string(kEnabledKey) + "=" + (settings.enabled ? "yes" : "no") + "\n" +
            std::string(kHostKey) + "=" + settings.host + "\n" + std::string(kPortKey) + "=" +
@@ -80,8 +77,8 @@ StreamSettingsReading ReadStreamSettings(const ChannelMap& map) {
     StreamSettingsReading reading;
     StreamSettings& settings = reading.settings;
     const auto expects = [&](std::string_view key, std::string_view what, std::string_view value) {
-        reading.problems.push_back("[stream] " + Quoted(key) + " expects " + std::string(what) +
-                                   ", not " + Quoted(value));
+        reading.problems.push_back("[stream] " + InQuotes(key) + " expects " + std::string(what) +
+                                   ", not " + InQuotes(value));
     };
     for (const ForeignSection& section : map.foreignSections) {
         if (!IsStreamSection(section.name))
@@ -103,7 +100,7 @@ StreamSettingsReading ReadStreamSettings(const ChannelMap& map) {
                 else
                     expects(key, "a port from 1 to 65535", value);
             } else {
-                reading.problems.push_back("unknown key " + Quoted(key) + " in [stream]");
+                reading.problems.push_back("unknown key " + InQuotes(key) + " in [stream]");
             }
         }
     }

@@ -7,7 +7,6 @@ namespace torvane::robot {
 namespace {
 // Any byte that is neither a channel, a digit nor a marker: it ends a frame under way.
 constexpr std::string_view kFrameBreak = "\n";
-constexpr std::int32_t kFrameDigits = 8;
 } // namespace
 
 FrameReader::FrameReader() : decoder_(this, &FrameReader::Collect, kFrameDigits) {

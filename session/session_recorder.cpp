@@ -14,10 +14,6 @@
 namespace torvane {
 namespace {
 
-std::string_view View(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
 RecordLink RecordLinkOf(Link link) {
     return link == Link::Serial ? RecordLink::Serial : RecordLink::Udp;
 }
@@ -126,7 +122,7 @@ void SessionRecorder::OnChunk(const ReceivedChunk& chunk) {
         record.senderAddress = SenderText(chunk.sender.address);
         record.senderPort = chunk.sender.port;
     }
-    record.bytes = View(chunk.bytes);
+    record.bytes = BytesView(chunk.bytes);
     AppendRecordLine(lines_, record);
     if (lines_.size() >= kFlushBytes)
         Flush();
@@ -137,7 +133,7 @@ void SessionRecorder::OnSent(const SentMessage& message) {
     record.timeMicros = MicrosSinceStart(message.time);
     record.direction = RecordDirection::Sent;
     record.link = RecordLinkOf(message.link);
-    record.bytes = View(message.bytes);
+    record.bytes = BytesView(message.bytes);
     AppendRecordLine(lines_, record);
     if (lines_.size() >= kFlushBytes)
         Flush();

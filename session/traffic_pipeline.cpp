@@ -5,8 +5,6 @@
 namespace torvane {
 namespace {
 
-constexpr std::int32_t kFrameDigits = 8;
-
 // Every frame goes to the handler each Ingest passes; none is delivered outside one.
 void NoFrameHandler(char, std::int32_t, std::int32_t) {}
 

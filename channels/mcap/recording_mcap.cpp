@@ -12,7 +12,6 @@
 namespace torvane {
 namespace {
 
-constexpr std::int32_t kFrameDigits = 8;
 constexpr std::int64_t kNanosPerMicro = 1000;
 constexpr std::size_t kLinks = 2;
 constexpr std::size_t kLetters = 128;

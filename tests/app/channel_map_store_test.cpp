@@ -13,7 +13,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace channel_map_store_test {
 
 constexpr double kFactor = 0.01;
 constexpr double kThreshold = 10.5;
@@ -140,5 +140,5 @@ INSTANTIATE_TEST_SUITE_P(
         BatteryRow{"NoLowAtAll", "[T]\nname=Temperature\n[V]\nlow=\n", 0.02, std::nullopt}),
     testing::RowName());
 
-} // namespace
+} // namespace channel_map_store_test
 } // namespace torvane

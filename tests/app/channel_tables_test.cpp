@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace channel_tables_test {
 
 using namespace std::chrono_literals;
 using TimePoint = ChannelActivity::TimePoint;
@@ -162,5 +162,5 @@ TEST(AlarmListModel, GrowsByTheAlarmsFiredAndKeepsTheTimeFirstShown) {
     EXPECT_EQ(timeAsked, 3);
 }
 
-} // namespace
+} // namespace channel_tables_test
 } // namespace torvane

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace console_options_test {
 
 using torvane::testing::PrintTo;
 using Outcome = ConsoleCommandLine::Outcome;
@@ -274,5 +274,5 @@ TEST(ConsoleCommandLine, VersionGivesTheLicence) {
     EXPECT_TRUE(version.text.contains(QStringLiteral("Copyright (C) ")));
 }
 
-} // namespace
+} // namespace console_options_test
 } // namespace torvane

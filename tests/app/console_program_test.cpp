@@ -17,7 +17,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace console_program_test {
 
 using torvane::testing::PrintTo;
 
@@ -207,5 +207,5 @@ INSTANTIATE_TEST_SUITE_P(Exports, ConsoleProgramFailedExport,
                                                          {"--mcap-compression", "none"}}),
                          torvane::testing::RowName());
 
-} // namespace
+} // namespace console_program_test
 } // namespace torvane

@@ -28,7 +28,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace mcap_reference_reader_test {
 
 using torvane::testing::Finished;
 using torvane::testing::PrintTo;
@@ -256,5 +256,5 @@ INSTANTIATE_TEST_SUITE_P(Compressions, McapReferenceReader,
                                                "None", {"--mcap-compression", "none"}, QString()}),
                          torvane::testing::RowName());
 
-} // namespace
+} // namespace mcap_reference_reader_test
 } // namespace torvane

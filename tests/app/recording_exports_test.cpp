@@ -10,7 +10,7 @@
 #include <atomic>
 
 namespace torvane {
-namespace {
+namespace recording_exports_test {
 
 TEST(RecordingExports, AnMcapExportGivenUpLeavesNoFile) {
     QTemporaryDir dir;
@@ -31,5 +31,5 @@ TEST(RecordingExports, AnMcapExportGivenUpLeavesNoFile) {
     }
 }
 
-} // namespace
+} // namespace recording_exports_test
 } // namespace torvane

@@ -20,7 +20,7 @@ void PrintTo(const QSize& size, std::ostream* os) {
 }
 
 namespace torvane {
-namespace {
+namespace settings_bring_into_view_test {
 
 using testing::PrintTo;
 using testing::RowName;
@@ -86,5 +86,5 @@ const ViewRow kViewRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsBringIntoView, ::testing::ValuesIn(kViewRows), RowName());
 
-} // namespace
+} // namespace settings_bring_into_view_test
 } // namespace torvane

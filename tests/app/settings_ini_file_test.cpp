@@ -8,7 +8,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace settings_ini_file_test {
 
 using testing::PrintTo;
 using testing::RowName;
@@ -159,5 +159,5 @@ const TrimRow kTrimRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, TrimControlsRows, ::testing::ValuesIn(kTrimRows), RowName());
 
-} // namespace
+} // namespace settings_ini_file_test
 } // namespace torvane

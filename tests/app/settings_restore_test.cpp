@@ -12,7 +12,7 @@
 #include <tuple>
 
 namespace torvane {
-namespace {
+namespace settings_restore_test {
 
 using testing::DesignState;
 using testing::FakeMainWindow;
@@ -207,5 +207,5 @@ TEST(SettingsRestoreFailure, UnreadableFileRaisesAndAppliesNothing) {
     EXPECT_EQ(Observe(window), before);
 }
 
-} // namespace
+} // namespace settings_restore_test
 } // namespace torvane

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace settings_save_test {
 
 using testing::DesignLinesExcept;
 using testing::DesignLinesWith;
@@ -318,5 +318,5 @@ TEST(SettingsRoundTrip, NewWindowRestoresEverythingSaved) {
     EXPECT_EQ(Observe(after), Observe(before));
 }
 
-} // namespace
+} // namespace settings_save_test
 } // namespace torvane

@@ -19,7 +19,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace telemetry_plot_test {
 
 using namespace std::chrono_literals;
 
@@ -432,5 +432,5 @@ TEST_F(TelemetryPlotTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(failed[0][0].toString().indexOf(QStringLiteral("history.csv")), -1);
 }
 
-} // namespace
+} // namespace telemetry_plot_test
 } // namespace torvane

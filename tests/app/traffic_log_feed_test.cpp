@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace traffic_log_feed_test {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -180,5 +180,5 @@ TEST(TrafficLogFeedLifetimeTest, ViewGoingWithTextWaitingTakesTheFeedAlong) {
     testing::ProcessEventsFor(10ms); // the timer's moment comes and goes
 }
 
-} // namespace
+} // namespace traffic_log_feed_test
 } // namespace torvane

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace traffic_log_test {
 
 using namespace std::string_view_literals;
 using testing::Chunked;
@@ -360,5 +360,5 @@ TEST_F(TrafficLogTest, RemovedTextLeavesNothingToUndo) {
     EXPECT_FALSE(view_.document()->isUndoRedoEnabled());
 }
 
-} // namespace
+} // namespace traffic_log_test
 } // namespace torvane

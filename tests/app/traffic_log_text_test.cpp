@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace traffic_log_text_test {
 
 using namespace std::string_view_literals;
 
@@ -88,5 +88,5 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"BreakFirst", "\nb\nc\nd"sv, "b\nc\nd"sv, true}),
     CaseName<TailCase>);
 
-} // namespace
+} // namespace traffic_log_text_test
 } // namespace torvane

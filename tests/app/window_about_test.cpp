@@ -7,7 +7,7 @@
 #include <QTimer>
 
 namespace torvane::testing {
-namespace {
+namespace window_about_test {
 
 using AboutTest = WindowTest;
 
@@ -37,5 +37,5 @@ TEST_F(AboutTest, AboutButtonShowsVersionCopyrightAndLicence) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-} // namespace
+} // namespace window_about_test
 } // namespace torvane::testing

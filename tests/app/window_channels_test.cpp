@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 
 namespace torvane::testing {
-namespace {
+namespace window_channels_test {
 
 class ChannelsWindowTest : public WindowTest {
 protected:
@@ -256,5 +256,5 @@ TEST_F(ChannelsWindowTest, AReplayRaisesTheSameAlarmAtTheSameTime) {
     EXPECT_EQ(ChannelAlarms()[0].fired, live[0].fired);
 }
 
-} // namespace
+} // namespace window_channels_test
 } // namespace torvane::testing

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 namespace torvane::testing {
-namespace {
+namespace window_commands_test {
 
 using CommandTest = WindowTest;
 
@@ -280,5 +280,5 @@ TEST_F(CommandTest, SetReadsFactorThenThreshold) {
     EXPECT_EQ(Ui().EditBatVoltage->text(), QStringLiteral("5.00"));
 }
 
-} // namespace
+} // namespace window_commands_test
 } // namespace torvane::testing

@@ -12,7 +12,7 @@
 #include <QTest>
 
 namespace torvane::testing {
-namespace {
+namespace window_drive_test {
 
 constexpr char kStop[] = "S00FF0000S01FF0000";
 // The design fields: top speeds 1500, accelerations 100.
@@ -241,5 +241,5 @@ TEST_F(DriveWindowTest, DriveIsOffAtStartAndNeverStored) {
     EXPECT_FALSE(Ui().BDrive->isChecked());
 }
 
-} // namespace
+} // namespace window_drive_test
 } // namespace torvane::testing

@@ -9,7 +9,7 @@
 #include <QStatusBar>
 
 namespace torvane::testing {
-namespace {
+namespace window_health_test {
 
 class HealthWindowTest : public WindowTest {
 protected:
@@ -139,5 +139,5 @@ TEST_F(HealthWindowTest, LowBatteryIsRedWithHysteresisAndOffAtThresholdZero) {
     EXPECT_EQ(ShownReadoutTone(*Ui().EditBatVoltage), ReadoutTone::Normal);
 }
 
-} // namespace
+} // namespace window_health_test
 } // namespace torvane::testing

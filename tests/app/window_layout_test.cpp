@@ -13,7 +13,7 @@
 #include <span>
 
 namespace torvane::testing {
-namespace {
+namespace window_layout_test {
 
 struct ControlRow {
     const char* name;
@@ -198,5 +198,5 @@ TEST_F(LayoutTest, NoButtonIsTheDefault) {
     }
 }
 
-} // namespace
+} // namespace window_layout_test
 } // namespace torvane::testing

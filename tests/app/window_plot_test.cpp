@@ -9,7 +9,7 @@
 #include <qcustomplot.h>
 
 namespace torvane::testing {
-namespace {
+namespace window_plot_test {
 
 class WindowPlotTest : public WindowTest {
 protected:
@@ -92,5 +92,5 @@ TEST_F(WindowPlotTest, PlotFillsTheDataPageBelowTheReadoutsAndGrowsWithTheWindow
     EXPECT_EQ(Plot().geometry(), plot.adjusted(0, 0, 120, 80));
 }
 
-} // namespace
+} // namespace window_plot_test
 } // namespace torvane::testing

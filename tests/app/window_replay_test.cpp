@@ -20,7 +20,7 @@
 #include <optional>
 
 namespace torvane::testing {
-namespace {
+namespace window_replay_test {
 
 constexpr const char* kHeader = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
 
@@ -309,5 +309,5 @@ TEST(ReplayPermille, FollowsThePositionWithinTheLength) {
     EXPECT_EQ(ReplayPermille(microseconds(0), microseconds(0)), 1000);
 }
 
-} // namespace
+} // namespace window_replay_test
 } // namespace torvane::testing

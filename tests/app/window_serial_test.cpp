@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 
 namespace torvane::testing {
-namespace {
+namespace window_serial_test {
 
 std::chrono::microseconds ProcessCpuTime() {
     rusage usage{};
@@ -215,5 +215,5 @@ TEST_F(SerialWindowTest, ClosingTheWindowClosesThePort) {
     EXPECT_NO_THROW(next.OpenPort());
 }
 
-} // namespace
+} // namespace window_serial_test
 } // namespace torvane::testing

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 namespace torvane::testing {
-namespace {
+namespace window_settings_test {
 
 using SettingsWindowTest = WindowTest;
 
@@ -206,5 +206,5 @@ TEST_F(SettingsWindowTest, SavedOnceWhenClosedAndNotAgainAtDestruction) {
     EXPECT_EQ(ReadConfig(), "[Main]\r\nEditSendRaw_Text=changed by hand\r\n");
 }
 
-} // namespace
+} // namespace window_settings_test
 } // namespace torvane::testing

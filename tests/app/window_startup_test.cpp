@@ -13,7 +13,7 @@
 #include <QTimer>
 
 namespace torvane::testing {
-namespace {
+namespace window_startup_test {
 
 using StartupTest = WindowTest;
 
@@ -217,5 +217,5 @@ TEST(StandardErrorDialogDeathTest, AbortEndsTheProgramAfterTheShutdownStage) {
     EXPECT_TRUE(saved.readAll().contains("EditBatVoltageConv_Text=bad factor\r\n"));
 }
 
-} // namespace
+} // namespace window_startup_test
 } // namespace torvane::testing

@@ -21,7 +21,7 @@
 #include <deque>
 
 namespace torvane::testing {
-namespace {
+namespace window_stream_test {
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -210,5 +210,5 @@ TEST_F(McapExportWindowTest, CancellingEitherChoiceExportsNothing) {
     EXPECT_TRUE(dir.isValid() && QDir(dir.path()).isEmpty());
 }
 
-} // namespace
+} // namespace window_stream_test
 } // namespace torvane::testing

@@ -5,7 +5,7 @@
 #include "app/traffic_log_feed.h"
 
 namespace torvane::testing {
-namespace {
+namespace window_telemetry_test {
 
 struct FrameRow {
     const char* name;
@@ -198,5 +198,5 @@ TEST_F(WindowTest, SplitLineBreakOverDatagramsLeavesAnEmptyLine) {
     EXPECT_TRUE(LogBecomes(QStringLiteral("MemoDebug\nM00000001\n\nM00000002\n")));
 }
 
-} // namespace
+} // namespace window_telemetry_test
 } // namespace torvane::testing

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace torvane::testing {
-namespace {
+namespace window_udp_listen_test {
 
 using torvane::testing::PrintTo;
 
@@ -107,5 +107,5 @@ INSTANTIATE_TEST_SUITE_P(
         ListenAgainRow{"PortNegative", "-1", Qt::Key_Return, "-1", false, "Range check error."}),
     RowName());
 
-} // namespace
+} // namespace window_udp_listen_test
 } // namespace torvane::testing

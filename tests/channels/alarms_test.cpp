@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace alarms_test {
 
 using namespace std::chrono_literals;
 using Ms = std::chrono::milliseconds;
@@ -412,5 +412,5 @@ TEST(Alarms, BatteryPresetBehavesAsTheLowBatteryWarning) {
     }
 }
 
-} // namespace
+} // namespace alarms_test
 } // namespace torvane

@@ -10,7 +10,7 @@
 #include <string_view>
 
 namespace torvane {
-namespace {
+namespace ascii_case_test {
 
 using testing::PrintTo;
 using testing::RowName;
@@ -58,5 +58,5 @@ TEST(AsciiLower, LowersExactlyTheUpperCaseLetters) {
     }
 }
 
-} // namespace
+} // namespace ascii_case_test
 } // namespace torvane

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace battery_warning_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr auto kUnchanged = BatteryChange::Unchanged;
@@ -69,5 +69,5 @@ TEST(BatteryWarning, Readings) {
     }
 }
 
-} // namespace
+} // namespace battery_warning_test
 } // namespace torvane

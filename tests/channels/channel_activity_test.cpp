@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace torvane {
-namespace {
+namespace channel_activity_test {
 
 using namespace std::chrono_literals;
 using TimePoint = ChannelActivity::TimePoint;
@@ -69,5 +69,5 @@ TEST(ChannelActivity, AFrameStampedEarlierNeitherMakesTheAgeNegativeNorOlder) {
     EXPECT_EQ(activity.Figures(kStart + 1s)[0].raw, 2); // the last to come, whatever its time
 }
 
-} // namespace
+} // namespace channel_activity_test
 } // namespace torvane

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace channel_freshness_test {
 
 using namespace std::chrono_literals;
 using Ms = std::chrono::milliseconds;
@@ -57,5 +57,5 @@ TEST(ChannelFreshness, IsStale) {
     }
 }
 
-} // namespace
+} // namespace channel_freshness_test
 } // namespace torvane

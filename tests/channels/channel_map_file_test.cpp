@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace channel_map_file_test {
 
 using Problems = std::vector<ChannelMapProblem>;
 
@@ -248,5 +248,5 @@ TEST(ChannelMapFile, LineBreaksInNamesAreWrittenAsSpaces) {
     EXPECT_TRUE(reading.problems.empty());
 }
 
-} // namespace
+} // namespace channel_map_file_test
 } // namespace torvane

@@ -12,7 +12,7 @@
 #include <utility>
 
 namespace torvane {
-namespace {
+namespace channel_map_test {
 
 TEST(ChannelMap, EveryLetterAndNothingElse) {
     const ChannelMap map = ChannelMap::Defaults();
@@ -131,5 +131,5 @@ TEST(ChannelMap, LabelsForTheExports) {
         EXPECT_FALSE(labels(other)) << other;
 }
 
-} // namespace
+} // namespace channel_map_test
 } // namespace torvane

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace torvane {
-namespace {
+namespace channel_texts_test {
 
 using namespace std::chrono_literals;
 
@@ -98,5 +98,5 @@ TEST(ChannelTexts, AlarmText) {
     EXPECT_EQ(AlarmText(stale, map), "UDP lost");
 }
 
-} // namespace
+} // namespace channel_texts_test
 } // namespace torvane

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace channels_dropped_test {
 
 using testing::FrameRecorder;
 
@@ -92,5 +92,5 @@ TEST(TChannelsDropped, UpToDateInTheHandlerAndAfterItsError) {
     EXPECT_EQ(recorder.decoder.DroppedCharacters(), 5u);
 }
 
-} // namespace
+} // namespace channels_dropped_test
 } // namespace torvane

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace channels_stream_property_test {
 
 using testing::FrameRecorder;
 using testing::FrameText;
@@ -149,5 +149,5 @@ TEST(TChannelsProperty, AnyCutGivesTheModelsFramesAndDroppedCount) {
     }
 }
 
-} // namespace
+} // namespace channels_stream_property_test
 } // namespace torvane

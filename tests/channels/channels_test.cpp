@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace channels_test {
 
 using testing::FrameRecorder;
 
@@ -345,5 +345,5 @@ TEST(TChannels, HandlerErrorAfterFeedingKeepsBothTexts) {
     EXPECT_EQ(recorder.Frames(), "V:1:0 V:2:0 N:9:0");
 }
 
-} // namespace
+} // namespace channels_test
 } // namespace torvane

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace conversions_int_test {
 
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -194,5 +194,5 @@ TEST(DecimalText, MatchesPercentD) {
     EXPECT_EQ(DecimalText(std::int32_t{kInt32Min}), "-2147483648");
 }
 
-} // namespace
+} // namespace conversions_int_test
 } // namespace torvane

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace conversions_real_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -246,5 +246,5 @@ TEST_F(ParseRealTest, AgreesWithCorrectlyRoundedStrtod) {
     }
 }
 
-} // namespace
+} // namespace conversions_real_test
 } // namespace torvane

@@ -9,7 +9,7 @@
 #include <limits>
 
 namespace torvane {
-namespace {
+namespace drive_mix_test {
 
 using testing::RowName;
 
@@ -129,5 +129,5 @@ TEST(DriveMix, HeldToFieldsKeepsWhatFits) {
     EXPECT_EQ(held.acceleration1, 0);
 }
 
-} // namespace
+} // namespace drive_mix_test
 } // namespace torvane

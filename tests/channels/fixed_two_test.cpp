@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace fixed_two_test {
 
 struct FixedRow {
     const char* name;
@@ -144,5 +144,5 @@ TEST(FixedTwo, AgreesWithExactExpansionOverAllMagnitudes) {
     }
 }
 
-} // namespace
+} // namespace fixed_two_test
 } // namespace torvane

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace grid_thinning_test {
 
 constexpr HistoryMicros kPeriod = 10'000; // 100 samples a second
 constexpr int kColumns = 200;
@@ -122,5 +122,5 @@ TEST(GridThinning, EveryColumnsExtremesStay) {
     }
 }
 
-} // namespace
+} // namespace grid_thinning_test
 } // namespace torvane

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace history_csv_test {
 
 std::vector<std::string> SplitCells(const std::string& line) {
     std::vector<std::string> cells;
@@ -153,5 +153,5 @@ TEST(CsvCells, SecondsText) {
         EXPECT_EQ(SecondsText(row.micros), row.text) << row.micros;
 }
 
-} // namespace
+} // namespace history_csv_test
 } // namespace torvane

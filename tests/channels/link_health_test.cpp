@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace link_health_test {
 
 using namespace std::chrono_literals;
 using Ms = std::chrono::milliseconds;
@@ -251,5 +251,5 @@ TEST(LinkHealth, OpenForCountsFromOpening) {
     EXPECT_EQ(health.Figures(At(400ms)).openFor, std::nullopt);
 }
 
-} // namespace
+} // namespace link_health_test
 } // namespace torvane

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace mcap_writer_test {
 
 using torvane::testing::PrintTo;
 
@@ -271,5 +271,5 @@ TEST(McapWriterTest, AMessageOnAChannelNotAddedIsAnError) {
     EXPECT_EQ(writer.Finish(), "a message on channel 3, which was not added");
 }
 
-} // namespace
+} // namespace mcap_writer_test
 } // namespace torvane

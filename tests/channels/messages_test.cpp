@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace messages_test {
 
 TEST(ChannelValueCommand, ExactBytes) {
     struct Row {
@@ -73,5 +73,5 @@ TEST(MotorSetPointCommand, DecodesAsTwoFramesOfChannelS) {
     EXPECT_EQ(values, (std::vector<std::int32_t>{0x0064FA24, 0x012C05DC}));
 }
 
-} // namespace
+} // namespace messages_test
 } // namespace torvane

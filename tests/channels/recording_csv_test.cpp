@@ -8,7 +8,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace recording_csv_test {
 
 constexpr std::string_view kHeader = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
 
@@ -79,5 +79,5 @@ TEST(RecordingCsvTest, AStreamedRecordingIsWrittenInBoundedPieces) {
     EXPECT_GT(whole.size(), 4 * largest);
 }
 
-} // namespace
+} // namespace recording_csv_test
 } // namespace torvane

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace recording_format_test {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -397,5 +397,5 @@ TEST(RecordingReader, AFileWithoutAWholeHeaderHasNoRecords) {
     }
 }
 
-} // namespace
+} // namespace recording_format_test
 } // namespace torvane

@@ -13,7 +13,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace recording_mcap_test {
 
 using torvane::testing::PrintTo;
 using namespace std::chrono;
@@ -124,5 +124,5 @@ TEST(RecordingMcapTest, AWrongLineEndsTheExportWithItsNumber) {
     EXPECT_EQ(error->lineNumber, 3u);
 }
 
-} // namespace
+} // namespace recording_mcap_test
 } // namespace torvane

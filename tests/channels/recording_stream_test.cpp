@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace recording_stream_test {
 
 using torvane::testing::PrintTo;
 
@@ -147,5 +147,5 @@ TEST(RecordingStreamReaderTest, ALineLongerThanAnyRecorderWritesEndsTheReadingWi
     EXPECT_LT(served, endless.size());
 }
 
-} // namespace
+} // namespace recording_stream_test
 } // namespace torvane

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace recording_wide_csv_test {
 
 constexpr std::string_view kHeader = "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n";
 
@@ -86,5 +86,5 @@ TEST(RecordingWideCsvTest, ARecordingWithoutFramesGivesTheTimeColumnOnly) {
     EXPECT_EQ(result.csv, "time\n");
 }
 
-} // namespace
+} // namespace recording_wide_csv_test
 } // namespace torvane

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace stream_json_test {
 
 using Datagrams = std::vector<std::string>;
 
@@ -141,5 +141,5 @@ TEST(StreamJson, LongNamesAreCutToTheirFirstCharacters) {
     EXPECT_EQ(names.Field(ChannelIndex('H')), "\"" + std::string(64, 'a') + " (H)\":");
 }
 
-} // namespace
+} // namespace stream_json_test
 } // namespace torvane

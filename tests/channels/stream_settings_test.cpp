@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace stream_settings_test {
 
 StreamSettingsReading ReadText(std::string_view text) {
     return ReadStreamSettings(ReadChannelMap(text, ChannelMap::Defaults()).map);
@@ -122,5 +122,5 @@ TEST(StreamSettings, RoundTripThroughTheMapAndItsFile) {
     EXPECT_EQ(ReadStreamSettings(fresh).settings, settings);
 }
 
-} // namespace
+} // namespace stream_settings_test
 } // namespace torvane

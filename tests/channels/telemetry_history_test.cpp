@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace telemetry_history_test {
 
 constexpr std::size_t kBlock = SampleSeries::kBlockSamples;
 
@@ -245,5 +245,5 @@ TEST(TelemetryHistory, ChannelsInTheOrderFirstSeenWithTheirOwnBounds) {
     EXPECT_EQ(history.LatestTime(), 30);
 }
 
-} // namespace
+} // namespace telemetry_history_test
 } // namespace torvane

@@ -23,7 +23,7 @@
 #include <ostream>
 
 namespace torvane::testing {
-namespace {
+namespace console_replay_test {
 
 using harness::DialogRecorder;
 using harness::RobotSocket;
@@ -168,5 +168,5 @@ TEST(ConsoleReplayCommandLine, AnUnreadableRecordingEndsWithStatusOneAndNoWindow
     EXPECT_FALSE(QFile::exists(QStringLiteral("config.ini"))) << "a window ran and saved";
 }
 
-} // namespace
+} // namespace console_replay_test
 } // namespace torvane::testing

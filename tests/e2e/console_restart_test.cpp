@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace console_restart_test {
 
 // A key of config.ini as the test writes it and as the console writes it back.
 struct StoredKey {
@@ -129,5 +129,5 @@ TEST(ConsoleRestartTest, SaveFailingAtSigtermIsPrintedAndTheConsoleEnds) {
         << console.Output().toStdString();
 }
 
-} // namespace
+} // namespace console_restart_test
 } // namespace torvane::testing

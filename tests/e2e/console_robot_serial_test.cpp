@@ -17,7 +17,7 @@
 #include <filesystem>
 
 namespace torvane::testing {
-namespace {
+namespace console_robot_serial_test {
 
 using harness::DialogRecorder;
 using harness::RobotSocket;
@@ -122,5 +122,5 @@ TEST_F(ConsoleRobotSerialTest, SendRawDrivesMotorZeroOverTheLine) {
     EXPECT_TRUE(udpTarget.NothingWithin());
 }
 
-} // namespace
+} // namespace console_robot_serial_test
 } // namespace torvane::testing

@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace console_robot_udp_test {
 
 using harness::DialogRecorder;
 using testing::PrintTo;
@@ -238,5 +238,5 @@ TEST_F(ConsoleRobotUdpTest, RawDebugLogsTheTelemetryLinesOnlyWhileChecked) {
     EXPECT_EQ(Ui().MemoDebug->toPlainText().toStdString(), logged);
 }
 
-} // namespace
+} // namespace console_robot_udp_test
 } // namespace torvane::testing

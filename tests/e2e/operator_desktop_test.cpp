@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace operator_desktop_test {
 
 constexpr char kStop[] = "S00FF0000S01FF0000";
 constexpr char kGo[] = "S006405DCS016405DC"; // the design fields
@@ -358,5 +358,5 @@ TEST_F(KilledConsoleTest, ARobotWithACommandTimeoutComesToRest) {
         << simulated_.Output().toStdString();
 }
 
-} // namespace
+} // namespace operator_desktop_test
 } // namespace torvane::testing

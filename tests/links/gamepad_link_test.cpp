@@ -24,7 +24,7 @@ void PrintTo(const GamepadState& state, std::ostream* out) {
          << state.x << ", y " << state.y << ", deadMan " << state.deadMan << "}";
 }
 
-namespace {
+namespace gamepad_link_test {
 
 using namespace std::chrono_literals;
 using harness::VirtualGamepad;
@@ -278,5 +278,5 @@ TEST(GamepadLinkSignals, StartLeavesTheProcessSignalHandlersAlone) {
     EXPECT_EQ(terminateAfter.sa_handler, terminateBefore.sa_handler);
 }
 
-} // namespace
+} // namespace gamepad_link_test
 } // namespace torvane

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 namespace torvane {
-namespace {
+namespace serial_device_identity_test {
 
 using testing::PseudoTerminal;
 using testing::RowName;
@@ -64,5 +64,5 @@ TEST(SerialDeviceIdentity, APseudoTerminalHasNoSerialNumber) {
     EXPECT_EQ(SystemSerialNumber(QStringLiteral("/dev/torvane-no-such-device")), QString());
 }
 
-} // namespace
+} // namespace serial_device_identity_test
 } // namespace torvane

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace serial_device_name_test {
 
 struct NameRow {
     const char* name;
@@ -98,5 +98,5 @@ TEST(AvailableSerialPortNames, AreSortedSystemLocations) {
     }
 }
 
-} // namespace
+} // namespace serial_device_name_test
 } // namespace torvane

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace serial_port_io_test {
 
 using namespace std::chrono_literals;
 using testing::kQuietPeriod;
@@ -300,5 +300,5 @@ INSTANTIATE_TEST_SUITE_P(Amounts, SerialBusyReceiver,
                                                             Frames(1'000)}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-} // namespace
+} // namespace serial_port_io_test
 } // namespace torvane

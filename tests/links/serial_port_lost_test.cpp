@@ -12,7 +12,7 @@
 #include <chrono>
 
 namespace torvane {
-namespace {
+namespace serial_port_lost_test {
 
 using namespace std::chrono_literals;
 using testing::ProcessEventsFor;
@@ -91,5 +91,5 @@ TEST(SerialPortLost, ANewDeviceOpensAfterTheLoss) {
     EXPECT_EQ(joined, QByteArray("V00000001"));
 }
 
-} // namespace
+} // namespace serial_port_lost_test
 } // namespace torvane

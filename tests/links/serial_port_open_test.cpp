@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace torvane {
-namespace {
+namespace serial_port_open_test {
 
 using testing::PseudoTerminal;
 
@@ -210,5 +210,5 @@ TEST(SerialPortOpen, DestructionClosesTheDevice) {
     EXPECT_EQ(OpenAs(next, pty.Path()), LinkResult{});
 }
 
-} // namespace
+} // namespace serial_port_open_test
 } // namespace torvane

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace udp_errors_test {
 
 struct FailureCase {
     const char* name;
@@ -67,5 +67,5 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"QtResource", QAbstractSocket::SocketResourceError, 0, kClose}),
     [](const auto& row) { return std::string(row.param.name); });
 
-} // namespace
+} // namespace udp_errors_test
 } // namespace torvane

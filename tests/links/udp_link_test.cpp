@@ -37,7 +37,7 @@
 #include <unistd.h>
 
 namespace torvane {
-namespace {
+namespace udp_link_test {
 
 using namespace std::chrono_literals;
 
@@ -721,5 +721,5 @@ INSTANTIATE_TEST_SUITE_P(Sends, UdpNoSocket,
                                            NoSocketCase{"EmptyPort", "x", "127.0.0.1:"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-} // namespace
+} // namespace udp_link_test
 } // namespace torvane

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace torvane {
-namespace {
+namespace udp_target_address_test {
 
 struct PortCase {
     const char* name;
@@ -111,5 +111,5 @@ TEST(TargetResolver, AnEditDuringALookUpForgetsItsAnswer) {
     EXPECT_EQ(resolver.AddressOf(QStringLiteral("127.0.0.7")), QHostAddress("127.0.0.7"));
 }
 
-} // namespace
+} // namespace udp_target_address_test
 } // namespace torvane

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace append_only_file_test {
 
 using platform::AppendOnlyFile;
 using testing::PrintTo;
@@ -135,5 +135,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, AppendOnlyFileStillAt,
                                                       false}),
                          RowName());
 
-} // namespace
+} // namespace append_only_file_test
 } // namespace torvane::testing

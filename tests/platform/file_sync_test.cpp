@@ -10,7 +10,7 @@
 #include <string>
 
 namespace torvane::testing {
-namespace {
+namespace file_sync_test {
 
 int DescriptorOf(std::FILE* file) {
 #ifdef _WIN32
@@ -33,5 +33,5 @@ TEST(SyncDescriptorToDisk, SyncsAWrittenFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
-} // namespace
+} // namespace file_sync_test
 } // namespace torvane::testing

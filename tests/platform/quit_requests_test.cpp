@@ -14,7 +14,7 @@
 #endif
 
 namespace torvane::testing {
-namespace {
+namespace quit_requests_test {
 
 using namespace std::chrono_literals;
 
@@ -70,5 +70,5 @@ TEST(QuitRequestHandlers, CanBeInstalledAgainAfterRemoval) {
     platform::RemoveQuitRequestHandlers();
 }
 
-} // namespace
+} // namespace quit_requests_test
 } // namespace torvane::testing

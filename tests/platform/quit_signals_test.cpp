@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace quit_signals_test {
 
 struct SignalRow {
     std::string name;
@@ -75,5 +75,5 @@ TEST(QuitSignals, PreviousHandlersComeBackAndItCanBeInstalledAgain) {
     EXPECT_TRUE(WaitUntil([&] { return received == 1; }));
 }
 
-} // namespace
+} // namespace quit_signals_test
 } // namespace torvane::testing

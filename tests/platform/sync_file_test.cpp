@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace torvane::testing {
-namespace {
+namespace sync_file_test {
 
 TEST(SyncToDisk, WritesWhatQtStillBuffersAndReportsSuccess) {
     QFile file("synced.txt");
@@ -28,5 +28,5 @@ TEST(SyncToDisk, AFileThatIsNotOpenIsAFailure) {
     EXPECT_FALSE(failure->isEmpty());
 }
 
-} // namespace
+} // namespace sync_file_test
 } // namespace torvane::testing

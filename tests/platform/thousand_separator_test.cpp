@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace torvane::testing {
-namespace {
+namespace thousand_separator_test {
 
 // The length of the UTF-8 sequence that `lead` starts, 0 for a byte that starts none.
 std::size_t SequenceLength(unsigned char lead) {
@@ -37,5 +37,5 @@ TEST(RegionalThousandSeparator, IsRefusedInRealNumbersUnlessItIsTheDecimalPoint)
     EXPECT_EQ(TryParseReal("1.5", separator), 1.5);
 }
 
-} // namespace
+} // namespace thousand_separator_test
 } // namespace torvane::testing

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace torvane::robot {
-namespace {
+namespace battery_model_test {
 
 using namespace std::chrono_literals;
 
@@ -98,5 +98,5 @@ TEST(BatteryModel, NoiseIsFixedBySeed) {
     EXPECT_NE(Readings(42, 500, 0), Readings(43, 500, 0));
 }
 
-} // namespace
+} // namespace battery_model_test
 } // namespace torvane::robot

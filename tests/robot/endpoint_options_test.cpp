@@ -10,7 +10,7 @@
 #include <string>
 
 namespace torvane::robot {
-namespace {
+namespace endpoint_options_test {
 
 using torvane::testing::PrintTo;
 
@@ -185,5 +185,5 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoLinkLeft", {"--no-udp"}, "--no-udp"}),
     torvane::testing::RowName());
 
-} // namespace
+} // namespace endpoint_options_test
 } // namespace torvane::robot

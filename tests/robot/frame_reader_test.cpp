@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace torvane::robot {
-namespace {
+namespace frame_reader_test {
 
 using torvane::testing::PrintTo;
 
@@ -73,5 +73,5 @@ TEST(FrameReader, ReadersDoNotShareFrames) {
     EXPECT_EQ(first.Read("05DC"), (std::vector<Frame>{{'S', 0x006405DC}}));
 }
 
-} // namespace
+} // namespace frame_reader_test
 } // namespace torvane::robot

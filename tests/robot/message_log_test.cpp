@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace torvane::robot {
-namespace {
+namespace message_log_test {
 
 using torvane::testing::PrintTo;
 
@@ -102,5 +102,5 @@ INSTANTIATE_TEST_SUITE_P(
             R"(udp 127.0.0.1:9632 "xyz" -> channel M value 1: no effect; frame under way)"}),
     torvane::testing::RowName());
 
-} // namespace
+} // namespace message_log_test
 } // namespace torvane::robot

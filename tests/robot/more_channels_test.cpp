@@ -12,7 +12,7 @@
 #include <cstdint>
 
 namespace torvane::robot {
-namespace {
+namespace more_channels_test {
 
 using namespace std::chrono_literals;
 
@@ -95,5 +95,5 @@ TEST(MoreChannels, HeaterFramesTurnTheFaultOnAndOff) {
     EXPECT_FALSE(robot.Heating());
 }
 
-} // namespace
+} // namespace more_channels_test
 } // namespace torvane::robot

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace torvane::robot {
-namespace {
+namespace motor_ramp_test {
 
 using torvane::testing::PrintTo;
 
@@ -128,5 +128,5 @@ TEST(MotorRamp, NegativeElapsedTimeChangesNothing) {
     EXPECT_EQ(ramp.Speed(), 0);
 }
 
-} // namespace
+} // namespace motor_ramp_test
 } // namespace torvane::robot

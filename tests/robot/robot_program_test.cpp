@@ -17,7 +17,7 @@
 #include <string>
 
 namespace torvane::robot {
-namespace {
+namespace robot_program_test {
 
 using torvane::testing::PrintTo;
 
@@ -139,5 +139,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, RobotProgramStop,
                                            SignalCase{"SIGINT", SIGINT}),
                          torvane::testing::RowName());
 
-} // namespace
+} // namespace robot_program_test
 } // namespace torvane::robot

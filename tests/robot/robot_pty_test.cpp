@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 namespace torvane::robot {
-namespace {
+namespace robot_pty_test {
 
 using torvane::testing::WaitUntil;
 
@@ -223,5 +223,5 @@ TEST(RobotPty, UdpAndTerminalTogether) {
     }));
 }
 
-} // namespace
+} // namespace robot_pty_test
 } // namespace torvane::robot

@@ -14,7 +14,7 @@
 #include <string>
 
 namespace torvane::robot {
-namespace {
+namespace robot_simulation_test {
 
 using torvane::testing::PrintTo;
 
@@ -215,5 +215,5 @@ TEST(RobotSimulation, OtherInputLeavesTheMotorsAlone) {
     EXPECT_EQ(disturbed.Sample().motor1, -1500);
 }
 
-} // namespace
+} // namespace robot_simulation_test
 } // namespace torvane::robot

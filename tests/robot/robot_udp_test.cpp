@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace torvane::robot {
-namespace {
+namespace robot_udp_test {
 
 using torvane::testing::WaitUntil;
 
@@ -181,5 +181,5 @@ TEST_F(RobotUdp, APortAlreadyTakenIsRefusedClearly) {
     EXPECT_EQ(robot.UdpPort(), 0);
 }
 
-} // namespace
+} // namespace robot_udp_test
 } // namespace torvane::robot

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace torvane::robot {
-namespace {
+namespace telemetry_test {
 
 using torvane::testing::PrintTo;
 
@@ -66,5 +66,5 @@ TEST(TelemetryLine, LinesBackToBackReadAsSeparateSamples) {
     }
 }
 
-} // namespace
+} // namespace telemetry_test
 } // namespace torvane::robot

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace motion_control_test {
 
 using harness::RobotSocket;
 
@@ -296,5 +296,5 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
     }
 }
 
-} // namespace
+} // namespace motion_control_test
 } // namespace torvane::testing

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace torvane::testing {
-namespace {
+namespace sender_check_test {
 
 const QList<QHostAddress> kLocalBroadcasts = {QHostAddress(QStringLiteral("192.168.1.255"))};
 
@@ -48,5 +48,5 @@ INSTANTIATE_TEST_SUITE_P(Targets, RequiredSenderTest,
                                            SenderRow{"Multicast", "224.0.0.1", nullptr}),
                          RowName());
 
-} // namespace
+} // namespace sender_check_test
 } // namespace torvane::testing

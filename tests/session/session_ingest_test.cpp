@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace session_ingest_test {
 
 const QHostAddress kRobot(QStringLiteral("127.0.0.1"));
 const QHostAddress kStranger(QStringLiteral("127.0.0.9"));
@@ -214,5 +214,5 @@ TEST_F(SenderRelearnTest, AsksAtMostOnceASecondWhileIgnoring) {
     EXPECT_EQ(session.Counters(Link::Udp).ignored, 36u);
 }
 
-} // namespace
+} // namespace session_ingest_test
 } // namespace torvane::testing

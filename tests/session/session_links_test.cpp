@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 
 namespace torvane::testing {
-namespace {
+namespace session_links_test {
 
 // A loopback socket standing in for the robot.
 class Robot {
@@ -198,5 +198,5 @@ TEST_F(SessionLinksTest, ALostDeviceIsReportedByName) {
     EXPECT_FALSE(session.SerialOpen());
 }
 
-} // namespace
+} // namespace session_links_test
 } // namespace torvane::testing

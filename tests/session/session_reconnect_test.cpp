@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace session_reconnect_test {
 
 // Short, so a test sees many looks; a passing test never waits long for one.
 constexpr std::chrono::milliseconds kRetryInterval = 10ms;
@@ -233,5 +233,5 @@ INSTANTIATE_TEST_SUITE_P(Reconnect, SerialNumberTest,
                                            SerialNumberRow{"TurnedOnWhileOpen", false}),
                          RowName());
 
-} // namespace
+} // namespace session_reconnect_test
 } // namespace torvane::testing

@@ -33,7 +33,7 @@
 #include <sys/resource.h>
 
 namespace torvane::testing {
-namespace {
+namespace session_recorder_test {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -327,5 +327,5 @@ TEST(SessionRecorderKilled, TheFileReadsBackUpToItsLastCompleteLine) {
         EXPECT_TRUE(strict.errors.empty());
 }
 
-} // namespace
+} // namespace session_recorder_test
 } // namespace torvane::testing

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace session_replay_stream_test {
 
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
@@ -189,5 +189,5 @@ TEST(SessionReplayGrowingFile, RecordsAppendedWhileItPlaysAreReplayedUpToTheLast
     EXPECT_EQ(replay.Position(), 100'000us);
 }
 
-} // namespace
+} // namespace session_replay_stream_test
 } // namespace torvane::testing

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace session_replay_test {
 
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
@@ -268,5 +268,5 @@ TEST_F(SessionReplayTest, ATimerDrivenReplayReachesTheEndByItself) {
     EXPECT_EQ(frames, (std::vector<std::string>{"S M:1:0 @0", "U N:2:0 @2"}));
 }
 
-} // namespace
+} // namespace session_replay_test
 } // namespace torvane::testing

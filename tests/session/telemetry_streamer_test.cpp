@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace telemetry_streamer_test {
 
 // PlotJuggler's place: a loopback port the system picks.
 class Listener {
@@ -156,5 +156,5 @@ TEST_F(TelemetryStreamerTest, AHostNotFoundIsAStatus) {
     EXPECT_GE(changes.count(), 2); // found nothing, then off
 }
 
-} // namespace
+} // namespace telemetry_streamer_test
 } // namespace torvane::testing

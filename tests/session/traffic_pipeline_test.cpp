@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace torvane::testing {
-namespace {
+namespace traffic_pipeline_test {
 
 using namespace std::chrono_literals;
 
@@ -132,5 +132,5 @@ TEST(ConsoleSessionSignals, ArePassedOnOnceToWhoeverListensWhenTheyListen) {
     EXPECT_EQ(pipelineTap.Frames(Link::Serial), "M:1:0 M:2:0 M:3:0");
 }
 
-} // namespace
+} // namespace traffic_pipeline_test
 } // namespace torvane::testing

@@ -10,7 +10,7 @@
 #include <string_view>
 
 namespace torvane {
-namespace {
+namespace utf8_test {
 
 using namespace std::string_view_literals;
 using testing::PrintTo;
@@ -51,5 +51,5 @@ TEST(FromUtf8, ReadsOnlyTheGivenBytes) {
     EXPECT_EQ(FromUtf8(line.substr(0, 5)), QStringLiteral("COM12"));
 }
 
-} // namespace
+} // namespace utf8_test
 } // namespace torvane

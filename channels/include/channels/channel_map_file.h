@@ -33,4 +33,7 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
 // the same defaults gives `map` back.
 std::string WriteChannelMap(const ChannelMap& map, const ChannelMap& defaults);
 
+// `text` in double quotes, as the file's problem reports quote keys and values.
+std::string InQuotes(std::string_view text);
+
 } // namespace torvane

@@ -27,6 +27,9 @@
 
 namespace torvane {
 
+// The hexadecimal digits of a frame's value in what the robot sends and the console decodes.
+inline constexpr std::int32_t kFrameDigits = 8;
+
 class TChannels {
 public:
     // Called once for each complete frame: channel byte as received, value, current marker.

@@ -31,6 +31,9 @@ std::string HexUpper(std::uint64_t value, int width);
 std::string DecimalText(std::int32_t value);
 std::string DecimalText(std::int64_t value);
 
+// Digits of hexadecimal text, upper case.
+inline constexpr char kHexDigitsUpper[] = "0123456789ABCDEF";
+
 // The comma is the thousands separator unless the caller knows the regional one.
 inline constexpr std::string_view kDefaultThousandSeparator = ",";
 

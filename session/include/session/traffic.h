@@ -9,8 +9,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 namespace torvane {
+
+// The bytes of `bytes` as text, without a copy.
+inline std::string_view BytesView(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 enum class Link { Serial, Udp };
 

@@ -13,7 +13,7 @@
 #include <windows.h>
 
 namespace torvane::testing {
-namespace {
+namespace console_control_test {
 
 constexpr DWORD kWaitMs = 2000;
 
@@ -62,5 +62,5 @@ TEST_F(ConsoleControl, RemovalHandsTheEventsBack) {
     EXPECT_EQ(platform::TakeQuitRequest(), std::nullopt);
 }
 
-} // namespace
+} // namespace console_control_test
 } // namespace torvane::testing

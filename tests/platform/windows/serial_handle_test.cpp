@@ -14,7 +14,7 @@
 #include <windows.h>
 
 namespace torvane::testing {
-namespace {
+namespace serial_handle_test {
 
 using namespace std::chrono_literals;
 using testing::PrintTo;
@@ -91,5 +91,5 @@ TEST(SerialDrain, ReturnsAtOnceOnWhatIsNoDevice) {
     ::CloseHandle(file);
 }
 
-} // namespace
+} // namespace serial_handle_test
 } // namespace torvane::testing

@@ -8,7 +8,7 @@
 #include <winsock2.h>
 
 namespace torvane::testing {
-namespace {
+namespace socket_options_test {
 
 using testing::PrintTo;
 using testing::RowName;
@@ -79,5 +79,5 @@ TEST(SocketOptions, AreRefusedOnWhatIsNoSocket) {
     ::WSACleanup();
 }
 
-} // namespace
+} // namespace socket_options_test
 } // namespace torvane::testing

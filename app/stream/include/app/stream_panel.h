@@ -1,7 +1,7 @@
 // The live stream's setting on the "Config" page: "Stream telemetry" with the host and port of
 // the listener (PlotJuggler's UDP server). Off by default; kept in channels.ini's [stream]
-// section through the channel map's store, saved as soon as it changes. The stream's state shows in the status bar, its
-// problems in red.
+// section through the channel map's store, saved as soon as it changes. The stream's state shows in
+// the status bar, its problems in red.
 #pragma once
 
 #include "app/channel_map_store.h"
