@@ -1,6 +1,7 @@
 // Program entry of the console: one window, replaying a recording when the command line asks;
 // or, with no window, a recording exported (CSV, wide CSV, MCAP), the help or the version.
 #include "app/app_icon.h"
+#include "app/channel_map_store.h"
 #include "app/console_options.h"
 #include "app/fmain.h"
 #include "app/recording_exports.h"
@@ -17,6 +18,11 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
+
+// The exports name the channels as the channel map beside config.ini does.
+torvane::ChannelLabels MappedLabels() {
+    return torvane::ChannelLabelsFromFile(QString::fromLatin1(torvane::kChannelMapFile));
+}
 
 // The exit status of what ran without a window (an export, a check), its error on standard
 // error.
@@ -40,11 +46,12 @@ std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
     case Outcome::ExportCsv:
         return Exported(
             commandLine.wideCsv
-                ? torvane::ExportWideCsv(commandLine.recordingFile, commandLine.outputFile)
+                ? torvane::ExportWideCsv(commandLine.recordingFile, commandLine.outputFile,
+                                         MappedLabels())
                 : torvane::ExportFramesCsv(commandLine.recordingFile, commandLine.outputFile));
     case Outcome::ExportMcap:
         return Exported(torvane::ExportMcap(commandLine.recordingFile, commandLine.outputFile,
-                                            commandLine.mcapCompressed));
+                                            commandLine.mcapCompressed, nullptr, MappedLabels()));
     case Outcome::Error:
         std::fprintf(stderr, "torvane: %s\nTry 'torvane --help'.\n", qPrintable(commandLine.text));
         return kExitUsage;

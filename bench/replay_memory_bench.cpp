@@ -194,7 +194,8 @@ int main(int argc, char* argv[]) {
         };
         const std::vector<Export> exports{
             {"--export-csv", "frames.csv", &torvane::ExportFramesCsv},
-            {"--export-csv --wide", "wide.csv", &torvane::ExportWideCsv},
+            {"--export-csv --wide", "wide.csv",
+             [](const QString& in, const QString& out) { return torvane::ExportWideCsv(in, out); }},
             {"--export-mcap (zstd)", "frames.mcap",
              [](const QString& in, const QString& out) {
                  return torvane::ExportMcap(in, out, true);

@@ -15,7 +15,6 @@ namespace torvane {
 namespace {
 
 constexpr std::string_view kAlarmsSection = "alarms";
-constexpr int kMaxDecimals = 15; // a double holds no more
 constexpr std::int64_t kMaxMinDurationMs = 24 * 60 * 60 * 1000;
 constexpr std::string_view kHeaderComment =
     "; Torvane channel map: only what differs from the defaults (see docs/channels.md).\n";
@@ -23,22 +22,13 @@ constexpr std::string_view kHeaderComment =
 // Empty when the value was taken, otherwise why not.
 using ReadOutcome = std::string;
 
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Text as one trimmed line: a line feed in a name would start a new entry.
 std::string SingleLine(std::string_view text) {
     std::string line(text);
     for (char& c : line)
         if (c == '\n')
             c = ' ';
-    return std::string(Trimmed(line));
+    return std::string(TrimmedIniText(line));
 }
 
 std::string RealText(double value) {
@@ -60,16 +50,6 @@ std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t max)
     if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > max)
         return std::nullopt;
     return value;
-}
-
-std::optional<bool> YesNo(std::string_view text) {
-    for (std::string_view yes : {"yes", "true", "on", "1"})
-        if (EqualsIgnoringAsciiCase(text, yes))
-            return true;
-    for (std::string_view no : {"no", "false", "off", "0"})
-        if (EqualsIgnoringAsciiCase(text, no))
-            return false;
-    return std::nullopt;
 }
 
 std::string YesNoText(bool value) {
@@ -153,7 +133,7 @@ const std::array<Key<ChannelSettings>, 13> kChannelKeys = {{
      [](const ChannelSettings& s) { return RealText(s.offset); }},
     {"decimals",
      [](std::string_view key, std::string_view value, ChannelSettings& s) -> ReadOutcome {
-         const std::optional<std::int64_t> number = WholeNumber(value, kMaxDecimals);
+         const std::optional<std::int64_t> number = WholeNumber(value, kMaxChannelDecimals);
          if (!number)
              return Expects(key, "a whole number from 0 to 15", value);
          s.decimals = static_cast<int>(*number);
@@ -197,7 +177,7 @@ const std::array<Key<ChannelSettings>, 13> kChannelKeys = {{
      }},
     {"plot",
      [](std::string_view key, std::string_view value, ChannelSettings& s) -> ReadOutcome {
-         const std::optional<bool> plotted = YesNo(value);
+         const std::optional<bool> plotted = IniYesNo(value);
          if (!plotted)
              return Expects(key, "yes or no", value);
          s.plotted = *plotted;
@@ -238,7 +218,7 @@ template <bool LinkAlarmSettings::*Member>
 Key<LinkAlarmSettings> LinkAlarmKey(std::string_view name) {
     return {name,
             [](std::string_view key, std::string_view value, LinkAlarmSettings& s) -> ReadOutcome {
-                const std::optional<bool> on = YesNo(value);
+                const std::optional<bool> on = IniYesNo(value);
                 if (!on)
                     return Expects(key, "yes or no", value);
                 s.*Member = *on;
@@ -307,6 +287,25 @@ Target SectionTarget(std::string_view name, ChannelMap& map) {
 
 } // namespace
 
+std::string_view TrimmedIniText(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<bool> IniYesNo(std::string_view text) {
+    for (std::string_view yes : {"yes", "true", "on", "1"})
+        if (EqualsIgnoringAsciiCase(text, yes))
+            return true;
+    for (std::string_view no : {"no", "false", "off", "0"})
+        if (EqualsIgnoringAsciiCase(text, no))
+            return false;
+    return std::nullopt;
+}
+
 std::string InQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -323,14 +322,14 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
     while (!text.empty()) {
         ++lineNumber;
         const std::size_t end = text.find('\n');
-        const std::string_view line = Trimmed(text.substr(0, end));
+        const std::string_view line = TrimmedIniText(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
 
         if (line.front() == '[') {
             const std::string_view name = line.back() == ']' && line.size() >= 2
-                                              ? Trimmed(line.substr(1, line.size() - 2))
+                                              ? TrimmedIniText(line.substr(1, line.size() - 2))
                                               : std::string_view();
             if (name.empty()) {
                 report(lineNumber, "not a section header: " + InQuotes(line));
@@ -345,12 +344,12 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
         }
 
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || Trimmed(line.substr(0, equals)).empty()) {
+        if (equals == std::string_view::npos || TrimmedIniText(line.substr(0, equals)).empty()) {
             report(lineNumber, "not a key=value entry: " + InQuotes(line));
             continue;
         }
-        const std::string_view key = Trimmed(line.substr(0, equals));
-        const std::string_view value = Trimmed(line.substr(equals + 1));
+        const std::string_view key = TrimmedIniText(line.substr(0, equals));
+        const std::string_view value = TrimmedIniText(line.substr(equals + 1));
         ReadOutcome outcome;
         switch (target.kind) {
         case Target::Kind::None:

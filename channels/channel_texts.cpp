@@ -9,16 +9,12 @@
 
 namespace torvane {
 
-namespace {
-
-constexpr int kMaxDecimals = 15;
-
-} // namespace
+namespace {} // namespace
 
 std::string FixedText(double value, int decimals) {
     if (!std::isfinite(value))
         return std::isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
-    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    decimals = std::clamp(decimals, 0, kMaxChannelDecimals);
     // What rounds to nothing shows as 0, not -0.
     if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
         value = 0.0;

@@ -9,7 +9,6 @@
 namespace torvane {
 namespace {
 
-constexpr std::size_t kFlushBytes = 64 * 1024;
 constexpr std::string_view kFirstColumns = "VMN";
 
 } // namespace
@@ -80,7 +79,7 @@ void WriteHistoryCsv(const TelemetryHistory& history, const std::vector<CsvColum
             }
         }
         out.push_back('\n');
-        if (out.size() >= kFlushBytes) {
+        if (out.size() >= kCsvFlushBytes) {
             sink(out);
             out.clear();
         }

@@ -7,12 +7,7 @@
 #include <cstdint>
 
 namespace torvane {
-namespace {
-
-// Rows are handed on once this much has gathered.
-constexpr std::size_t kFlushBytes = 64 * 1024;
-
-} // namespace
+namespace {} // namespace
 
 std::optional<RecordingReadError>
 WriteFramesCsv(RecordingStreamReader& reader, const std::function<void(std::string_view)>& write) {
@@ -40,7 +35,7 @@ WriteFramesCsv(RecordingStreamReader& reader, const std::function<void(std::stri
     std::string bytes;
     for (;;) {
         const ReadStep step = reader.Next(record, bytes);
-        if (step != ReadStep::Record || out.size() >= kFlushBytes) {
+        if (step != ReadStep::Record || out.size() >= kCsvFlushBytes) {
             write(out);
             out.clear();
         }

@@ -17,15 +17,6 @@ constexpr std::string_view kHostKey = "host";
 constexpr std::string_view kPortKey = "port";
 constexpr std::array<std::string_view, 3> kKeys = {kEnabledKey, kHostKey, kPortKey};
 
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool IsStreamSection(std::string_view name) {
     return EqualsIgnoringAsciiCase(name, kStreamSection);
 }
@@ -35,16 +26,6 @@ bool IsStreamKey(std::string_view key) {
         if (EqualsIgnoringAsciiCase(key, known))
             return true;
     return false;
-}
-
-std::optional<bool> YesNo(std::string_view text) {
-    for (std::string_view yes : {"yes", "true", "on", "1"})
-        if (EqualsIgnoringAsciiCase(text, yes))
-            return true;
-    for (std::string_view no : {"no", "false", "off", "0"})
-        if (EqualsIgnoringAsciiCase(text, no))
-            return false;
-    return std::nullopt;
 }
 
 std::optional<std::uint16_t> Port(std::string_view text) {
@@ -85,7 +66,7 @@ StreamSettingsReading ReadStreamSettings(const ChannelMap& map) {
             continue;
         for (const auto& [key, value] : section.entries) {
             if (EqualsIgnoringAsciiCase(key, kEnabledKey)) {
-                if (const std::optional<bool> on = YesNo(value))
+                if (const std::optional<bool> on = IniYesNo(value))
                     settings.enabled = *on;
                 else
                     expects(key, "yes or no", value);
@@ -134,12 +115,12 @@ std::string WithStreamSettings(std::string_view fileText, const StreamSettings& 
         const std::size_t end = fileText.find('\n');
         const std::size_t next = end == std::string_view::npos ? fileText.size() : end + 1;
         const std::string_view whole = fileText.substr(0, next);
-        const std::string_view line = Trimmed(fileText.substr(0, end));
+        const std::string_view line = TrimmedIniText(fileText.substr(0, end));
         fileText.remove_prefix(next);
 
         if (!line.empty() && line.front() == '[') {
             const bool header = line.size() >= 2 && line.back() == ']';
-            inStream = header && IsStreamSection(Trimmed(line.substr(1, line.size() - 2)));
+            inStream = header && IsStreamSection(TrimmedIniText(line.substr(1, line.size() - 2)));
             text += whole;
             if (inStream && !written) {
                 if (text.back() != '\n')
@@ -152,7 +133,7 @@ std::string WithStreamSettings(std::string_view fileText, const StreamSettings& 
         const std::size_t equals = line.find('=');
         const bool comment = !line.empty() && (line.front() == ';' || line.front() == '#');
         if (inStream && !comment && equals != std::string_view::npos &&
-            IsStreamKey(Trimmed(line.substr(0, equals))))
+            IsStreamKey(TrimmedIniText(line.substr(0, equals))))
             continue; // replaced by the entries written below the header
         text += whole;
     }

@@ -8,7 +8,7 @@ namespace torvane {
 namespace {
 
 constexpr std::size_t kBlocksMin = 1;
-constexpr int kPointsPerColumn = 4;
+constexpr int kPicksPerColumn = 4;
 
 } // namespace
 
@@ -230,12 +230,12 @@ std::vector<HistorySample> SampleSeries::Thinned(HistoryMicros from, HistoryMicr
     if (begin > 0)
         out.push_back(At(begin - 1));
     const auto columnCount = static_cast<std::size_t>(columns);
-    if (end - begin <= kPointsPerColumn * columnCount) {
+    if (end - begin <= kPicksPerColumn * columnCount) {
         out.reserve(end - begin + 2);
         for (std::size_t index = begin; index < end; ++index)
             out.push_back(At(index));
     } else {
-        out.reserve(kPointsPerColumn * columnCount + 2);
+        out.reserve(kPicksPerColumn * columnCount + 2);
         AppendThinnedColumns(from, to, columns, out);
     }
     if (end < size_)
@@ -261,8 +261,8 @@ void SampleSeries::AppendThinnedColumns(HistoryMicros from, HistoryMicros to, in
         if (next == columnBegin)
             continue;
         const Extremes extremes = ExtremesIn(place, next - columnBegin);
-        std::array<std::size_t, kPointsPerColumn> picks = {columnBegin, extremes.minAt,
-                                                           extremes.maxAt, next - 1};
+        std::array<std::size_t, kPicksPerColumn> picks = {columnBegin, extremes.minAt,
+                                                          extremes.maxAt, next - 1};
         std::sort(picks.begin(), picks.end());
         const auto last = std::unique(picks.begin(), picks.end());
         for (auto pick = picks.begin(); pick != last; ++pick)

@@ -14,7 +14,7 @@ namespace {
 
 const QColor kUnacknowledgedColour(0xC0, 0x00, 0x00);
 
-QString Text(const std::string& text) {
+QString QText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -97,7 +97,7 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
         return font;
     }
     if (role == Qt::ToolTipRole)
-        return Text(AlarmText(record, map_));
+        return QText(AlarmText(record, map_));
     if (role != Qt::DisplayRole)
         return {};
     const ChannelSettings* channel = map_.Find(record.letter);
@@ -105,18 +105,18 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
     case Time:
         return row.time;
     case Channel:
-        return IsLinkAlarm(record) ? tr("%1 link").arg(Text(LinkName(record.link)))
-                                   : Text(record.channelName);
+        return IsLinkAlarm(record) ? tr("%1 link").arg(QText(LinkName(record.link)))
+                                   : QText(record.channelName);
     case Value:
         return IsLinkAlarm(record) || !channel ? QString()
-                                               : Text(ValueInUnitText(*channel, record.value));
+                                               : QText(ValueInUnitText(*channel, record.value));
     case Limit:
         if (IsLinkAlarm(record) || !channel)
-            return Text(AlarmLimitName(record.limit));
-        return Text(AlarmLimitName(record.limit) + ' ' +
-                    ValueInUnitText(*channel, record.limitValue));
+            return QText(AlarmLimitName(record.limit));
+        return QText(AlarmLimitName(record.limit) + ' ' +
+                     ValueInUnitText(*channel, record.limitValue));
     case LinkColumn:
-        return Text(LinkName(record.link));
+        return QText(LinkName(record.link));
     case State: {
         QString state = record.active ? tr("active") : tr("cleared");
         state += record.acknowledged ? tr(", acknowledged") : tr(", unacknowledged");

@@ -17,8 +17,9 @@ QString ProposedMcapPath(const QString& recordingPath) {
 }
 
 McapExportControl::McapExportControl(QPushButton& button, QStatusBar& statusBar,
-                                     FileChooser chooser)
-    : button_(button), statusBar_(statusBar), chooser_(std::move(chooser)) {
+                                     FileChooser chooser, std::function<ChannelLabels()> labels)
+    : button_(button), statusBar_(statusBar), chooser_(std::move(chooser)),
+      labels_(std::move(labels)) {
     connect(&button_, &QPushButton::clicked, this, [this] { RunGuarded([this] { Clicked(); }); });
 }
 
@@ -48,8 +49,8 @@ bool McapExportControl::Start(const QString& recording, const QString& mcap) {
         return false;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     // The worker only reads and writes files; what it found comes back as a queued call.
-    worker_ = QThread::create([this, recording, mcap, cancel = cancel_] {
-        const QString error = ExportMcap(recording, mcap, true, cancel.get());
+    worker_ = QThread::create([this, recording, mcap, cancel = cancel_, labels = labels_()] {
+        const QString error = ExportMcap(recording, mcap, true, cancel.get(), labels);
         if (cancel->load())
             return;
         QMetaObject::invokeMethod(

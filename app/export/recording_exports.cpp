@@ -1,5 +1,6 @@
 #include "app/recording_exports.h"
 
+#include "channels/channel_map_file.h"
 #include "channels/recording_csv.h"
 #include "channels/recording_mcap.h"
 #include "channels/recording_stream.h"
@@ -89,7 +90,8 @@ QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath) {
     return {};
 }
 
-QString ExportWideCsv(const QString& recordingPath, const QString& csvPath) {
+QString ExportWideCsv(const QString& recordingPath, const QString& csvPath,
+                      const ChannelLabels& labels) {
     if (QString refused = RefusedOverwrite(recordingPath, csvPath); !refused.isEmpty())
         return refused;
     RecordingFile recording(recordingPath);
@@ -106,7 +108,7 @@ QString ExportWideCsv(const QString& recordingPath, const QString& csvPath) {
         return CannotWrite(csvPath, out);
     bool written = true;
     RecordingStreamReader reader = recording.Reader();
-    const auto error = WriteWideCsv(reader, columns, NoChannelLabels, [&](std::string_view text) {
+    const auto error = WriteWideCsv(reader, columns, labels, [&](std::string_view text) {
         written = written && out.write(text.data(), static_cast<qint64>(text.size())) ==
                                  static_cast<qint64>(text.size());
     });
@@ -118,7 +120,7 @@ QString ExportWideCsv(const QString& recordingPath, const QString& csvPath) {
 }
 
 QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed,
-                   const std::atomic<bool>* cancel) {
+                   const std::atomic<bool>* cancel, const ChannelLabels& labels) {
     if (QString refused = RefusedOverwrite(recordingPath, mcapPath); !refused.isEmpty())
         return refused;
     RecordingFile recording(recordingPath, cancel);
@@ -137,7 +139,7 @@ QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool c
         },
         options);
     RecordingStreamReader reader = recording.Reader();
-    if (const auto error = WriteRecordingMcap(reader, writer))
+    if (const auto error = WriteRecordingMcap(reader, writer, labels))
         return ReadError(recordingPath, *error);
     if (const std::optional<std::string> failed = writer.Finish()) {
         if (out.error() != QFileDevice::NoError)
@@ -147,6 +149,16 @@ QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool c
     if (!out.commit())
         return CannotWrite(mcapPath, out);
     return {};
+}
+
+ChannelLabels ChannelLabelsFromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return NoChannelLabels;
+    const QByteArray text = file.readAll();
+    return ReadChannelMap({text.constData(), static_cast<std::size_t>(text.size())},
+                          ChannelMap::Defaults())
+        .map.Labels();
 }
 
 } // namespace torvane

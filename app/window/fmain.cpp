@@ -117,9 +117,11 @@ void TFMain::BuildPanels() {
         StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost, *ui.EditStreamPort, bar}, *session_,
         channels_->Store());
     mcapExport_ = std::make_unique<McapExportControl>(
-        *ui.BExportMcap, bar, [this](FileChoice choice, const QString& proposed) {
+        *ui.BExportMcap, bar,
+        [this](FileChoice choice, const QString& proposed) {
             return fileChooser_(choice, proposed);
-        });
+        },
+        [store = &channels_->Store()] { return store->Map().Labels(); });
     connect(ui.BRecord, &QPushButton::toggled, record_.get(),
             [record = record_.get()](bool on) { RunGuarded([&] { record->Toggled(on); }); });
 

@@ -143,6 +143,26 @@ TEST(ConsoleProgram, ExportsTheWideCsvOfARecording) {
                              "1.000000,1501,\n");
 }
 
+// channels.ini in the working folder, as beside config.ini, names, scales and gives units to the
+// wide CSV's columns; the console's own names stand for the channels it does not mention.
+TEST(ConsoleProgram, TheWideCsvTakesNamesUnitsAndScalesFromTheChannelMap) {
+    const QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    WriteFile(recording, "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                         "250000 rx udp 127.0.0.1:4210 V00000C6E\n"
+                         "250000 rx serial M000005DC\\r\\n\n");
+    WriteFile(QStringLiteral("channels.ini"), "[M]\nunit=rpm\nscale=2\n");
+    const Finished run =
+        RunConsole({QStringLiteral("--export-csv"), recording, csv, QStringLiteral("--wide")},
+                   QStringLiteral("none"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = ReadFile(csv).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "time,serial/M Motor 0 [rpm],udp/V Battery [V]");
+    EXPECT_TRUE(lines[1].startsWith("0.250000,3000,")) << lines[1].toStdString();
+}
+
 // Each export form, given an output that is the recording under another spelling.
 struct OverwriteCase {
     std::string name;

@@ -16,6 +16,9 @@
 
 namespace torvane {
 
+// Decimals a channel's value is shown with at most: a double holds no more.
+inline constexpr int kMaxChannelDecimals = 15;
+
 // The console's default "Battery Voltage Factor": volts per count of channel V.
 inline constexpr double kDefaultBatteryFactor = 0.003902912621359;
 

@@ -5,6 +5,7 @@
 #include "channels/channel_map.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,12 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
 // order G-Z, g-z, keys in a fixed order, then the sections kept from reading. Reading it over
 // the same defaults gives `map` back.
 std::string WriteChannelMap(const ChannelMap& map, const ChannelMap& defaults);
+
+// `text` without the blanks around it (spaces, tabs, a carriage return).
+std::string_view TrimmedIniText(std::string_view text);
+
+// "yes", "true", "on", "1" or their opposites, in any case; nothing for anything else.
+std::optional<bool> IniYesNo(std::string_view text);
 
 // `text` in double quotes, as the file's problem reports quote keys and values.
 std::string InQuotes(std::string_view text);

@@ -2,11 +2,15 @@
 // whatever the regional settings, appended to a row under way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace torvane {
+
+// CSV writers hand their rows on once this much has gathered.
+inline constexpr std::size_t kCsvFlushBytes = 64 * 1024;
 
 // Microseconds as seconds with six decimals ("-0.000250", "12.500000"), without a
 // floating-point detour.

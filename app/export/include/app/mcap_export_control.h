@@ -5,11 +5,13 @@
 #pragma once
 
 #include "app/recording_files.h"
+#include "channels/channel_labels.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -24,7 +26,11 @@ QString ProposedMcapPath(const QString& recordingPath);
 class McapExportControl : public QObject {
     Q_OBJECT
 public:
-    McapExportControl(QPushButton& button, QStatusBar& statusBar, FileChooser chooser);
+    // `labels` gives the channels' names and units as the channel map has them when an export
+    // starts.
+    McapExportControl(
+        QPushButton& button, QStatusBar& statusBar, FileChooser chooser,
+        std::function<ChannelLabels()> labels = [] { return NoChannelLabels; });
     // An export under way is given up (its file is not written) before this returns.
     ~McapExportControl() override;
 
@@ -44,6 +50,7 @@ private:
     QPushButton& button_;
     QStatusBar& statusBar_;
     FileChooser chooser_;
+    std::function<ChannelLabels()> labels_;
     QThread* worker_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancel_;
 };
