@@ -163,7 +163,17 @@ void SessionReplay::ProcessDue() {
         return;
     const microseconds due = DueUpTo();
     const TrafficTime batchEnd = clock_() + kBatchTime;
-    for (std::size_t handled = 0; handled < kBatchRecords && clock_() < batchEnd; ++handled) {
+    // Reading the clock costs as much as handling a small record, so it is read again only
+    // once a few small records or one large one have been handled since.
+    std::size_t bytesSinceClock = 0;
+    std::size_t recordsSinceClock = 0;
+    for (std::size_t handled = 0; handled < kBatchRecords; ++handled) {
+        if (bytesSinceClock >= kClockCheckBytes || recordsSinceClock >= kClockCheckRecords) {
+            if (clock_() >= batchEnd)
+                break;
+            bytesSinceClock = 0;
+            recordsSinceClock = 0;
+        }
         if (!recordWaiting_) {
             switch (reader_->Next(record_, bytes_)) {
             case ReadStep::Record:
@@ -191,6 +201,8 @@ void SessionReplay::ProcessDue() {
         Handle(record_);
         if (!running_) // a listener stopped the replay
             return;
+        bytesSinceClock += record_.bytes.size();
+        ++recordsSinceClock;
     }
     timer_.start(0); // more may be due: on the next turn of the event loop
 }

@@ -191,17 +191,19 @@ TEST_F(SessionReplayTest, MaxSpeedGoesInBatchesOfBoundedSize) {
 // Large records take long each: a turn also ends when the batch time is used up.
 TEST_F(SessionReplayTest, MaxSpeedEndsATurnWhenTheBatchTimeIsUsedUp) {
     std::string records;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 1000; ++i)
         records += std::to_string(i) + " rx udp - M00000001\n";
     Open(records);
     replay.SetPace({1.0, true});
-    // Every look at the clock finds a millisecond gone.
+    // Every look at the clock finds a millisecond gone; the clock is looked at again after a
+    // few small records.
     replay.SetClock([this] { return Tick(now++); });
     ASSERT_TRUE(replay.Start());
 
     replay.ProcessDue();
     EXPECT_GE(replay.RecordsRead(), 1u);
-    EXPECT_LE(replay.RecordsRead(), static_cast<std::uint64_t>(SessionReplay::kBatchTime / 1ms));
+    EXPECT_LE(replay.RecordsRead(), static_cast<std::uint64_t>(SessionReplay::kBatchTime / 1ms) *
+                                        SessionReplay::kClockCheckRecords);
     EXPECT_TRUE(replay.Running());
 }
 

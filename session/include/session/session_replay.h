@@ -48,6 +48,8 @@ public:
     // many records, or records for this long by the replay's clock, whichever comes first.
     static constexpr std::size_t kBatchRecords = 16384;
     static constexpr std::chrono::milliseconds kBatchTime{10};
+    static constexpr std::size_t kClockCheckRecords = 32;
+    static constexpr std::size_t kClockCheckBytes = 1024;
     // The longest a paced replay sleeps before it looks at its clock again.
     static constexpr std::chrono::milliseconds kLongestWait{50};
     // How much of the recording one read takes.
