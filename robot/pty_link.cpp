@@ -1,5 +1,7 @@
 #include "robot/pty_link.h"
 
+#include "platform/pseudo_terminal_pair.h"
+
 #include <QFile>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -41,8 +42,13 @@ PtyLink::~PtyLink() {
 }
 
 QString PtyLink::Open(const QString& linkPath) {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+    // A console on this machine opens the line through QSerialPort, which would refuse a
+    // number whose last user's lock file is still there.
+    platform::PseudoTerminalPair pair;
+    if (!platform::OpenPseudoTerminalPair(pair))
         return QStringLiteral("cannot open a pseudo-terminal: %1").arg(SystemError(errno));
+    master_ = pair.master;
+    slave_ = pair.slave;
 
     std::array<char, kDevicePathBytes> name{};
     const auto setUp = [&] {

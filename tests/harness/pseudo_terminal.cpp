@@ -1,5 +1,7 @@
 #include "harness/pseudo_terminal.h"
 
+#include "platform/pseudo_terminal_pair.h"
+
 #include <QDeadlineTimer>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,15 +25,15 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
 } // namespace
 
 PseudoTerminal::PseudoTerminal() {
-    int slave = -1;
-    char name[256] = {};
     termios raw{};
     ::cfmakeraw(&raw);
-    if (::openpty(&master_, &slave, name, &raw, nullptr) != 0)
+    platform::PseudoTerminalPair pair;
+    if (!platform::OpenPseudoTerminalPair(pair, &raw))
         throw std::runtime_error("openpty failed: errno " + std::to_string(errno));
-    ::close(slave);
+    ::close(pair.slave);
+    master_ = pair.master;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    path_ = QString::fromLocal8Bit(name);
+    path_ = pair.path;
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -2,6 +2,7 @@
 #include "platform/serial_device.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace torvane::platform {
 
@@ -20,6 +21,24 @@ bool SerialDevicePresent(const QString& typed) {
 
 QString SerialDeviceLocation(const QString& typed) {
     return QFileInfo(SerialPortName(typed)).canonicalFilePath();
+}
+
+// The folders QSerialPort looks in for a place to keep its lock files, in its order.
+bool SerialLockFilePresent(const QString& devicePath) {
+    static const QStringList folders{QStringLiteral("/var/lock"),
+                                     QStringLiteral("/etc/locks"),
+                                     QStringLiteral("/var/spool/locks"),
+                                     QStringLiteral("/var/spool/uucp"),
+                                     QStringLiteral("/tmp"),
+                                     QStringLiteral("/var/tmp"),
+                                     QStringLiteral("/var/lock/lockdev"),
+                                     QStringLiteral("/run/lock")};
+    QString name = devicePath.startsWith(u"/dev/") ? devicePath.mid(5) : devicePath;
+    name.replace(u'/', u'_');
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder + QStringLiteral("/LCK..") + name))
+            return true;
+    return false;
 }
 
 } // namespace torvane::platform

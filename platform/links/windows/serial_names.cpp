@@ -34,4 +34,9 @@ QString SerialDeviceLocation(const QString& typed) {
     return SerialDevicePresent(typed) ? kDevicePrefix + BareDeviceName(typed) : QString();
 }
 
+// Ports are kept by an exclusive open, with no lock files.
+bool SerialLockFilePresent(const QString&) {
+    return false;
+}
+
 } // namespace torvane::platform

@@ -23,6 +23,12 @@ bool SerialDevicePresent(const QString& typed);
 // name, links resolved; empty when the name names nothing.
 QString SerialDeviceLocation(const QString& typed);
 
+// Whether the lock file QSerialPort keeps for a device while it is open (LCK..<name> in the
+// system's lock folder) is there now. A pseudo-terminal's number is given out again as soon as
+// its last user lets go of it, while that user's lock file may stay a moment longer: whoever
+// makes pseudo-terminals for a serial link takes another number then, or the link is refused.
+bool SerialLockFilePresent(const QString& devicePath);
+
 // Keeps the open device for this program alone, whatever name another program (or another
 // link) opens it by. False when someone holds it already.
 bool LockSerialDevice(QSerialPort& port);
