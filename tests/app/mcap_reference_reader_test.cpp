@@ -5,6 +5,7 @@
 // and again from start to end with every CRC checked. What the reader finds must be what the
 // recording holds: every topic's message count, sums over every frame, a CRC over every chunk's
 // bytes, and samples of values and times. A file the reader refuses fails the test.
+#include "alarm_recording_sample.h"
 #include "channels/channels.h"
 #include "channels/crc32.h"
 #include "channels/recording_format.h"
@@ -153,24 +154,27 @@ struct CompressionCase {
 
 class McapReferenceReader : public ::testing::TestWithParam<CompressionCase> {};
 
-TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
+void WriteFile(const QString& path, const std::string& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+              static_cast<qint64>(text.size()));
+}
+
+// The recording exported by the program, in the test's working folder (where channels.ini and
+// config.ini are read from), and what the reference reader found in the file.
+void ExportAndRead(const std::string& text, const QStringList& options, QJsonObject& got) {
     ASSERT_TRUE(
         QFileInfo::exists(QStringLiteral(TORVANE_MCAP_READER_DIR "/node_modules/@mcap/core")))
         << "the reference reader is not installed: run `npm ci` in tests/mcap_reader "
            "(scripts/test.sh does)";
     const QTemporaryDir dir;
-    const auto [text, expected] = RealisticRecording();
     const QString recording = dir.filePath(QStringLiteral("run.trec"));
     const QString mcap = dir.filePath(QStringLiteral("run.mcap"));
-    {
-        QFile file(recording);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
-                  static_cast<qint64>(text.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFile(recording, text));
     const Finished exported = torvane::testing::RunProgram(
         QStringLiteral(TORVANE_PROGRAM),
-        QStringList{QStringLiteral("--export-mcap"), recording, mcap} + GetParam().options);
+        QStringList{QStringLiteral("--export-mcap"), recording, mcap} + options);
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
 
     const Finished read = torvane::testing::RunProgram(
@@ -179,8 +183,15 @@ TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
     ASSERT_EQ(read.exitCode, 0) << "the reference reader refused the file: "
                                 << read.err.toStdString();
     QJsonParseError error;
-    const QJsonObject got = QJsonDocument::fromJson(read.out.toUtf8(), &error).object();
+    got = QJsonDocument::fromJson(read.out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << read.out.toStdString();
+}
+
+// Without channels.ini the channels keep their letters, and no alarm is written.
+TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
+    const auto [text, expected] = RealisticRecording();
+    QJsonObject got;
+    ASSERT_NO_FATAL_FAILURE(ExportAndRead(text, GetParam().options, got));
 
     std::size_t total = 0;
     for (const auto& [topic, messages] : expected.topics)
@@ -255,6 +266,91 @@ INSTANTIATE_TEST_SUITE_P(Compressions, McapReferenceReader,
                                            CompressionCase{
                                                "None", {"--mcap-compression", "none"}, QString()}),
                          torvane::testing::RowName());
+
+struct AlarmCase {
+    std::string name;
+    std::string channelsIni;
+    QString temperatureTopic; // channel T's frames
+    std::vector<torvane::testing::SampleAlarm> alarms;
+};
+
+class McapAlarmTopic : public ::testing::TestWithParam<AlarmCase> {};
+
+// The alarms on /alarms as the reader finds them: each firing and clearing at its wall-clock
+// time, with the torvane.Alarm schema; a recording that raises none has no such topic.
+TEST_P(McapAlarmTopic, HoldsEachFiringAndClearingAtItsTime) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(QStringLiteral("channels.ini"), GetParam().channelsIni));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteFile(QStringLiteral("config.ini"), torvane::testing::kAlarmSampleConfigIni));
+    QJsonObject got;
+    ASSERT_NO_FATAL_FAILURE(ExportAndRead(torvane::testing::AlarmSampleRecording(), {}, got));
+    const QJsonObject topics = got[QStringLiteral("topics")].toObject();
+    EXPECT_TRUE(topics.contains(GetParam().temperatureTopic)); // the map was read
+    const auto& alarms = GetParam().alarms;
+    if (alarms.empty()) {
+        EXPECT_FALSE(topics.contains(QStringLiteral("/alarms")));
+        return;
+    }
+    const QJsonObject found = topics[QStringLiteral("/alarms")].toObject();
+    ASSERT_FALSE(found.isEmpty()) << "no /alarms topic";
+    EXPECT_EQ(found[QStringLiteral("schemaName")].toString(), QStringLiteral("torvane.Alarm"));
+    EXPECT_EQ(found[QStringLiteral("schemaEncoding")].toString(), QStringLiteral("jsonschema"));
+    EXPECT_EQ(found[QStringLiteral("messageEncoding")].toString(), QStringLiteral("json"));
+    EXPECT_EQ(found[QStringLiteral("metadata")].toObject()[QStringLiteral("stale_time_ms")],
+              QStringLiteral("500"));
+    EXPECT_EQ(found[QStringLiteral("count")].toInteger(), static_cast<qint64>(alarms.size()));
+    EXPECT_EQ(got[QStringLiteral("statistics")]
+                  .toObject()[QStringLiteral("channelMessageCounts")]
+                  .toObject()[QStringLiteral("/alarms")]
+                  .toString(),
+              QString::number(alarms.size()));
+    EXPECT_TRUE(got[QStringLiteral("inOrder")].toBool());
+    const QJsonArray first = found[QStringLiteral("first")].toArray();
+    ASSERT_EQ(static_cast<std::size_t>(first.size()), alarms.size());
+    const auto startNanos = static_cast<std::uint64_t>(
+        duration_cast<nanoseconds>(
+            (sys_days{year{2026} / 12 / 16} + hours{9} + minutes{40}).time_since_epoch())
+            .count());
+    for (std::size_t i = 0; i < alarms.size(); ++i) {
+        const torvane::testing::SampleAlarm& want = alarms[i];
+        const QJsonObject sample = first[static_cast<qsizetype>(i)].toObject();
+        const std::string at = "alarm message " + std::to_string(i);
+        EXPECT_EQ(sample[QStringLiteral("time")].toString().toStdString(),
+                  std::to_string(startNanos + static_cast<std::uint64_t>(
+                                                  duration_cast<nanoseconds>(want.at).count())))
+            << at;
+        const QJsonObject json = sample[QStringLiteral("json")].toObject();
+        EXPECT_EQ(json[QStringLiteral("id")].toInteger(), static_cast<qint64>(want.id)) << at;
+        EXPECT_EQ(json[QStringLiteral("event")].toString(),
+                  want.fired ? QStringLiteral("fired") : QStringLiteral("cleared"))
+            << at;
+        EXPECT_EQ(json[QStringLiteral("repeat")].toInteger(), 0) << at;
+        EXPECT_EQ(json[QStringLiteral("link")].toString().toStdString(), want.link) << at;
+        EXPECT_EQ(json[QStringLiteral("letter")].toString().toStdString(), want.letter) << at;
+        EXPECT_EQ(json[QStringLiteral("channel")].toString().toStdString(), want.channel) << at;
+        EXPECT_EQ(json[QStringLiteral("limit")].toString().toStdString(), want.limit) << at;
+        const bool channelAlarm = !want.letter.empty();
+        if (want.fired && channelAlarm)
+            EXPECT_DOUBLE_EQ(json[QStringLiteral("value")].toDouble(), want.value) << at;
+        else
+            EXPECT_TRUE(json[QStringLiteral("value")].isNull()) << at;
+        if (channelAlarm)
+            EXPECT_DOUBLE_EQ(json[QStringLiteral("limit_value")].toDouble(), want.limitValue) << at;
+        else
+            EXPECT_TRUE(json[QStringLiteral("limit_value")].isNull()) << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, McapAlarmTopic,
+    ::testing::Values(AlarmCase{"Crossings", torvane::testing::kAlarmSampleChannelsIni,
+                                QStringLiteral("/udp/Temperature"),
+                                torvane::testing::AlarmSampleAlarms()},
+                      AlarmCase{"NoCrossing",
+                                "[T]\nhigh=1000\n[V]\nlow=1\n[alarms]\nstale=no\nlost=no\n",
+                                QStringLiteral("/udp/T"),
+                                {}}),
+    torvane::testing::RowName());
 
 } // namespace mcap_reference_reader_test
 } // namespace torvane
