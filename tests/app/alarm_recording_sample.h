@@ -10,6 +10,11 @@
 
 namespace torvane::testing {
 
+// The recording's start, by its header.
+inline constexpr std::chrono::sys_time<std::chrono::microseconds> kAlarmSampleStart{
+    std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{9} +
+    std::chrono::minutes{40}};
+
 inline const char* const kAlarmSampleChannelsIni =
     "[T]\nname=Temperature\nunit=C\nhigh=80\nhysteresis=2\nmin_duration_ms=200\n"
     "[alarms]\nlost=no\n";

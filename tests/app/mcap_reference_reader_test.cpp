@@ -9,6 +9,7 @@
 #include "channels/channels.h"
 #include "channels/crc32.h"
 #include "channels/recording_format.h"
+#include "mcap_reference_read.h"
 #include "test_support/program_run.h"
 #include "test_support/row_name.h"
 
@@ -164,10 +165,6 @@ void WriteFile(const QString& path, const std::string& text) {
 // The recording exported by the program, in the test's working folder (where channels.ini and
 // config.ini are read from), and what the reference reader found in the file.
 void ExportAndRead(const std::string& text, const QStringList& options, QJsonObject& got) {
-    ASSERT_TRUE(
-        QFileInfo::exists(QStringLiteral(TORVANE_MCAP_READER_DIR "/node_modules/@mcap/core")))
-        << "the reference reader is not installed: run `npm ci` in tests/mcap_reader "
-           "(scripts/test.sh does)";
     const QTemporaryDir dir;
     const QString recording = dir.filePath(QStringLiteral("run.trec"));
     const QString mcap = dir.filePath(QStringLiteral("run.mcap"));
@@ -177,14 +174,7 @@ void ExportAndRead(const std::string& text, const QStringList& options, QJsonObj
         QStringList{QStringLiteral("--export-mcap"), recording, mcap} + options);
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
 
-    const Finished read = torvane::testing::RunProgram(
-        QStringLiteral(TORVANE_NODE),
-        {QStringLiteral(TORVANE_MCAP_READER_DIR "/read_mcap.js"), mcap});
-    ASSERT_EQ(read.exitCode, 0) << "the reference reader refused the file: "
-                                << read.err.toStdString();
-    QJsonParseError error;
-    got = QJsonDocument::fromJson(read.out.toUtf8(), &error).object();
-    ASSERT_EQ(error.error, QJsonParseError::NoError) << read.out.toStdString();
+    ASSERT_NO_FATAL_FAILURE(torvane::testing::ReadWithReferenceReader(mcap, got));
 }
 
 // Without channels.ini the channels keep their letters, and no alarm is written.
@@ -286,59 +276,12 @@ TEST_P(McapAlarmTopic, HoldsEachFiringAndClearingAtItsTime) {
     ASSERT_NO_FATAL_FAILURE(ExportAndRead(torvane::testing::AlarmSampleRecording(), {}, got));
     const QJsonObject topics = got[QStringLiteral("topics")].toObject();
     EXPECT_TRUE(topics.contains(GetParam().temperatureTopic)); // the map was read
-    const auto& alarms = GetParam().alarms;
-    if (alarms.empty()) {
-        EXPECT_FALSE(topics.contains(QStringLiteral("/alarms")));
-        return;
-    }
-    const QJsonObject found = topics[QStringLiteral("/alarms")].toObject();
-    ASSERT_FALSE(found.isEmpty()) << "no /alarms topic";
-    EXPECT_EQ(found[QStringLiteral("schemaName")].toString(), QStringLiteral("torvane.Alarm"));
-    EXPECT_EQ(found[QStringLiteral("schemaEncoding")].toString(), QStringLiteral("jsonschema"));
-    EXPECT_EQ(found[QStringLiteral("messageEncoding")].toString(), QStringLiteral("json"));
-    EXPECT_EQ(found[QStringLiteral("metadata")].toObject()[QStringLiteral("stale_time_ms")],
-              QStringLiteral("500"));
-    EXPECT_EQ(found[QStringLiteral("count")].toInteger(), static_cast<qint64>(alarms.size()));
-    EXPECT_EQ(got[QStringLiteral("statistics")]
-                  .toObject()[QStringLiteral("channelMessageCounts")]
-                  .toObject()[QStringLiteral("/alarms")]
-                  .toString(),
-              QString::number(alarms.size()));
-    EXPECT_TRUE(got[QStringLiteral("inOrder")].toBool());
-    const QJsonArray first = found[QStringLiteral("first")].toArray();
-    ASSERT_EQ(static_cast<std::size_t>(first.size()), alarms.size());
-    const auto startNanos = static_cast<std::uint64_t>(
-        duration_cast<nanoseconds>(
-            (sys_days{year{2026} / 12 / 16} + hours{9} + minutes{40}).time_since_epoch())
-            .count());
-    for (std::size_t i = 0; i < alarms.size(); ++i) {
-        const torvane::testing::SampleAlarm& want = alarms[i];
-        const QJsonObject sample = first[static_cast<qsizetype>(i)].toObject();
-        const std::string at = "alarm message " + std::to_string(i);
-        EXPECT_EQ(sample[QStringLiteral("time")].toString().toStdString(),
-                  std::to_string(startNanos + static_cast<std::uint64_t>(
-                                                  duration_cast<nanoseconds>(want.at).count())))
-            << at;
-        const QJsonObject json = sample[QStringLiteral("json")].toObject();
-        EXPECT_EQ(json[QStringLiteral("id")].toInteger(), static_cast<qint64>(want.id)) << at;
-        EXPECT_EQ(json[QStringLiteral("event")].toString(),
-                  want.fired ? QStringLiteral("fired") : QStringLiteral("cleared"))
-            << at;
-        EXPECT_EQ(json[QStringLiteral("repeat")].toInteger(), 0) << at;
-        EXPECT_EQ(json[QStringLiteral("link")].toString().toStdString(), want.link) << at;
-        EXPECT_EQ(json[QStringLiteral("letter")].toString().toStdString(), want.letter) << at;
-        EXPECT_EQ(json[QStringLiteral("channel")].toString().toStdString(), want.channel) << at;
-        EXPECT_EQ(json[QStringLiteral("limit")].toString().toStdString(), want.limit) << at;
-        const bool channelAlarm = !want.letter.empty();
-        if (want.fired && channelAlarm)
-            EXPECT_DOUBLE_EQ(json[QStringLiteral("value")].toDouble(), want.value) << at;
-        else
-            EXPECT_TRUE(json[QStringLiteral("value")].isNull()) << at;
-        if (channelAlarm)
-            EXPECT_DOUBLE_EQ(json[QStringLiteral("limit_value")].toDouble(), want.limitValue) << at;
-        else
-            EXPECT_TRUE(json[QStringLiteral("limit_value")].isNull()) << at;
-    }
+    torvane::testing::ExpectAlarmMessages(got, GetParam().alarms);
+    if (!GetParam().alarms.empty())
+        EXPECT_EQ(topics[QStringLiteral("/alarms")]
+                      .toObject()[QStringLiteral("metadata")]
+                      .toObject()[QStringLiteral("stale_time_ms")],
+                  QStringLiteral("500"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
