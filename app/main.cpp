@@ -27,6 +27,7 @@ std::optional<torvane::McapChannelSettings> WindowChannelSettings() {
                                           QString::fromLatin1(torvane::kChannelMapFile));
 }
 
+// The wide CSV's column names and conversions; the letters without a channels.ini.
 torvane::ChannelLabels MappedLabels() {
     const std::optional<torvane::McapChannelSettings> settings = WindowChannelSettings();
     return settings ? settings->map.Labels() : torvane::NoChannelLabels;
