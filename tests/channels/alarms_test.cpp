@@ -428,10 +428,10 @@ TEST(Alarms, TheListenerHearsEachChangeAtItsTime) {
         });
     Play(alarms, {T(0ms, 90), T(600ms, 95), T(700ms, 70), T(800ms, 99), Advance(2000ms)});
     alarms.SetChannelMap(MapWith({}, {false, false}));
-    EXPECT_EQ(heard, (std::vector<std::string>{
-                         "fired #1 at 500 value 90 repeats 0", "cleared #1 at 700 value 0 repeats 0",
-                         "fired #1 at 1300 value 99 repeats 1",
-                         "cleared #1 at 2000 value 0 repeats 1"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"fired #1 at 500 value 90 repeats 0",
+                                               "cleared #1 at 700 value 0 repeats 0",
+                                               "fired #1 at 1300 value 99 repeats 1",
+                                               "cleared #1 at 2000 value 0 repeats 1"}));
 }
 
 } // namespace alarms_test
