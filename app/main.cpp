@@ -3,6 +3,7 @@
 #include "app/app_icon.h"
 #include "app/channel_map_store.h"
 #include "app/console_options.h"
+#include "app/export_channel_settings.h"
 #include "app/fmain.h"
 #include "app/recording_exports.h"
 #include "app/replay_bar.h"
@@ -19,9 +20,17 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 
-// The exports name the channels as the channel map beside config.ini does.
+// The exports name, convert and watch the channels as the window would: by the channel map
+// beside config.ini, over config.ini's battery settings, with its stale time.
+std::optional<torvane::McapChannelSettings> WindowChannelSettings() {
+    return torvane::ExportChannelSettings(QStringLiteral("config.ini"),
+                                          QString::fromLatin1(torvane::kChannelMapFile));
+}
+
+// The wide CSV's column names and conversions; the letters without a channels.ini.
 torvane::ChannelLabels MappedLabels() {
-    return torvane::ChannelLabelsFromFile(QString::fromLatin1(torvane::kChannelMapFile));
+    const std::optional<torvane::McapChannelSettings> settings = WindowChannelSettings();
+    return settings ? settings->map.Labels() : torvane::NoChannelLabels;
 }
 
 // The exit status of what ran without a window (an export, a check), its error on standard
@@ -51,7 +60,8 @@ std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
                 : torvane::ExportFramesCsv(commandLine.recordingFile, commandLine.outputFile));
     case Outcome::ExportMcap:
         return Exported(torvane::ExportMcap(commandLine.recordingFile, commandLine.outputFile,
-                                            commandLine.mcapCompressed, nullptr, MappedLabels()));
+                                            commandLine.mcapCompressed, nullptr,
+                                            WindowChannelSettings()));
     case Outcome::Error:
         std::fprintf(stderr, "torvane: %s\nTry 'torvane --help'.\n", qPrintable(commandLine.text));
         return kExitUsage;

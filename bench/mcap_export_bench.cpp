@@ -1,7 +1,9 @@
 // The MCAP export of a recording on disk (read, decode, write zstd chunks to a file) beside
 // reading the same recording alone, in frames per second; and the export's peak memory for a
-// recording and for one four times as long, which should be the same. The recording: serial
-// chunks of 4 KiB of back-to-back frames with line ends, as a fast robot sends them.
+// recording and for one four times as long, which should be the same; and the export with a
+// channel map that watches limits on every channel in the recording, which writes /alarms. The
+// recording: serial chunks of 4 KiB of back-to-back frames with line ends, as a fast robot
+// sends them.
 #include "channels/mcap_writer.h"
 #include "channels/recording_mcap.h"
 #include "channels/recording_stream.h"
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -100,7 +103,18 @@ void ReadAlone(benchmark::State& state) {
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Export(benchmark::State& state, std::int64_t frames, McapCompression compression) {
+// The console's own map with the battery's low limit at its default threshold, and limits on
+// the motors that the rising values cross once each.
+McapChannelSettings WatchingEveryChannel() {
+    McapChannelSettings settings{ChannelMap::Defaults(kDefaultBatteryFactor, 10.0)};
+    settings.map.Find('M')->high = 500'000;
+    settings.map.Find('N')->low = 100;
+    settings.map.Find('N')->minDuration = std::chrono::milliseconds{50};
+    return settings;
+}
+
+void Export(benchmark::State& state, std::int64_t frames, McapCompression compression,
+            const std::optional<McapChannelSettings>& channels = std::nullopt) {
     const auto path = Recording(frames);
     const auto out = Folder() / "out.mcap";
     std::int64_t peak = 0;
@@ -117,7 +131,9 @@ void Export(benchmark::State& state, std::int64_t frames, McapCompression compre
                 return std::fwrite(bytes.data(), 1, bytes.size(), mcap) == bytes.size();
             },
             options);
-        if (WriteRecordingMcap(reader, writer) || writer.Finish())
+        const auto error = channels ? WriteRecordingMcap(reader, writer, *channels)
+                                    : WriteRecordingMcap(reader, writer);
+        if (error || writer.Finish())
             state.SkipWithError("the export failed");
         written = std::ftell(mcap);
         std::fclose(mcap);
@@ -137,6 +153,10 @@ BENCHMARK_CAPTURE(Export, zstd, kFrames, McapCompression::Zstd)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK_CAPTURE(Export, none, kFrames, McapCompression::None)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(Export, zstd_alarms_watched, kFrames, McapCompression::Zstd,
+                  WatchingEveryChannel())
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK_CAPTURE(Export, zstd_four_times_longer, 4 * kFrames, McapCompression::Zstd)

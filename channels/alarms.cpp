@@ -36,7 +36,7 @@ void Alarms::SetChannelMap(ChannelMap map) {
             ++it;
             continue;
         }
-        Clear(it->second);
+        Clear(it->second, latest_);
         it = conditions_.erase(it);
     }
 }
@@ -62,7 +62,7 @@ void Alarms::WatchLimit(const ConditionKey& key, const ChannelSettings& channel,
     const bool beyond = low ? shown < edge : shown > edge;
     if (!beyond) {
         if (condition.beyond)
-            Clear(condition);
+            Clear(condition, time);
         return;
     }
     if (!condition.beyond) {
@@ -78,6 +78,7 @@ void Alarms::WatchLimit(const ConditionKey& key, const ChannelSettings& channel,
 }
 
 void Alarms::AdvanceTo(TimePoint time) {
+    latest_ = std::max(latest_, time);
     // Fired in the order they came due, however seldom this is called.
     std::vector<std::pair<TimePoint, ConditionKey>> due;
     for (const auto& [key, condition] : conditions_) {
@@ -114,7 +115,7 @@ void Alarms::SetLinkCondition(RecordLink link, AlarmLimit limit, bool holds, Tim
     const auto it = conditions_.find(key);
     if (!holds) {
         if (it != conditions_.end())
-            Clear(it->second);
+            Clear(it->second, time);
         return;
     }
     Condition& condition = it != conditions_.end() ? it->second : conditions_[key];
@@ -132,6 +133,8 @@ void Alarms::Fire(const ConditionKey& key, Condition& condition, TimePoint time,
     if (AlarmRecord* latched = FindRecord(condition.recordId); latched && !latched->acknowledged) {
         latched->active = true;
         ++latched->repeats;
+        if (listener_)
+            listener_(AlarmChange::Fired, *latched, time, value);
         return;
     }
     const auto& [link, letter, limit] = key;
@@ -147,15 +150,19 @@ void Alarms::Fire(const ConditionKey& key, Condition& condition, TimePoint time,
     record.limitValue = limitValue;
     condition.recordId = record.id;
     records_.push_back(std::move(record));
+    if (listener_)
+        listener_(AlarmChange::Fired, records_.back(), time, value);
     DropOldRecords();
 }
 
-void Alarms::Clear(Condition& condition) {
+void Alarms::Clear(Condition& condition, TimePoint time) {
     condition.beyond = false;
     condition.fired = false;
     if (AlarmRecord* record = FindRecord(condition.recordId); record && record->active) {
         record->active = false;
         ++revision_;
+        if (listener_)
+            listener_(AlarmChange::Cleared, *record, time, 0.0);
     }
 }
 

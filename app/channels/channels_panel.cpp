@@ -117,8 +117,11 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplayS
     connect(&store_, &ChannelMapStore::Changed, this,
             [this](const ChannelMap& map) { RunGuarded([&] { MapChanged(map); }); });
     connect(&display_, &DisplaySettings::Changed, this, [this](const DisplayValues& values) {
-        RunGuarded(
-            [&] { store_.SetBatterySettings(values.voltsPerCount, values.batteryThreshold); });
+        RunGuarded([&] {
+            store_.SetBatterySettings(values.voltsPerCount, values.batteryThreshold);
+            if (replay_ && replay_->recorded)
+                replay_->recorded->SetStaleAfter(StaleAfter());
+        });
     });
     connect(&table_, &ChannelTableModel::EditRequested, this,
             [this](char letter, const ChannelSettings& settings) {
@@ -225,15 +228,22 @@ std::chrono::steady_clock::duration ChannelsPanel::StaleAfter() const {
 void ChannelsPanel::Feed(Watch& watch, const DecodedFrame& frame) {
     const RecordLink link = RecordLinkOf(frame.link);
     watch.activity.Seen(link, frame.channel, frame.value, frame.marker, frame.time);
-    if (const ChannelSettings* channel = watch.alarms.Map().Find(frame.channel))
+    if (watch.recorded)
+        watch.recorded->Frame(link, frame.channel, frame.value, frame.time);
+    else if (const ChannelSettings* channel = watch.alarms.Map().Find(frame.channel))
         watch.alarms.Frame(link, frame.channel, channel->Shown(frame.value), frame.time);
 }
 
-// A link's state as its health says at this tick. A stale link went stale when its last frame
-// became older than the stale time, which is when the alarm is timed, however late the tick.
+// Live: a link's state as its health says at this tick. A stale link went stale when its last
+// frame became older than the stale time, which is when the alarm is timed, however late the
+// tick. A replay: its recording says, up to now.
 void ChannelsPanel::WatchLinks(Watch& watch) {
     const TrafficPipeline& session = shown_.ShownSession();
     const TrafficTime now = session.Now();
+    if (watch.recorded) {
+        watch.recorded->AdvanceTo(now);
+        return;
+    }
     for (const Link link : {Link::Serial, Link::Udp}) {
         const LinkHealthFigures figures = session.Health(link, now).figures;
         TrafficTime since = now;
@@ -340,6 +350,9 @@ QString ChannelsPanel::FiredText(const AlarmRecord& record) {
 
 void ChannelsPanel::ReplayStarted() {
     replay_ = std::make_unique<Watch>(store_.Map());
+    // The replay's links read as opened at its recording's start.
+    replay_->recorded.emplace(replay_->alarms, StaleAfter(),
+                              SessionReplay::SessionTime(std::chrono::microseconds{0}));
     replayStart_ =
         shown_.Replay() ? std::optional(shown_.Replay()->RecordingStart()) : std::nullopt;
     firesHeard_ = 0;

@@ -17,9 +17,9 @@ QString ProposedMcapPath(const QString& recordingPath) {
 }
 
 McapExportControl::McapExportControl(QPushButton& button, QStatusBar& statusBar,
-                                     FileChooser chooser, std::function<ChannelLabels()> labels)
+                                     FileChooser chooser, ChannelSource channels)
     : button_(button), statusBar_(statusBar), chooser_(std::move(chooser)),
-      labels_(std::move(labels)) {
+      channels_(std::move(channels)) {
     connect(&button_, &QPushButton::clicked, this, [this] { RunGuarded([this] { Clicked(); }); });
 }
 
@@ -49,8 +49,8 @@ bool McapExportControl::Start(const QString& recording, const QString& mcap) {
         return false;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     // The worker only reads and writes files; what it found comes back as a queued call.
-    worker_ = QThread::create([this, recording, mcap, cancel = cancel_, labels = labels_()] {
-        const QString error = ExportMcap(recording, mcap, true, cancel.get(), labels);
+    worker_ = QThread::create([this, recording, mcap, cancel = cancel_, channels = channels_()] {
+        const QString error = ExportMcap(recording, mcap, true, cancel.get(), channels);
         if (cancel->load())
             return;
         QMetaObject::invokeMethod(

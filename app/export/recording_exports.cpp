@@ -1,6 +1,5 @@
 #include "app/recording_exports.h"
 
-#include "channels/channel_map_file.h"
 #include "channels/recording_csv.h"
 #include "channels/recording_mcap.h"
 #include "channels/recording_stream.h"
@@ -120,7 +119,8 @@ QString ExportWideCsv(const QString& recordingPath, const QString& csvPath,
 }
 
 QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed,
-                   const std::atomic<bool>* cancel, const ChannelLabels& labels) {
+                   const std::atomic<bool>* cancel,
+                   const std::optional<McapChannelSettings>& channels) {
     if (QString refused = RefusedOverwrite(recordingPath, mcapPath); !refused.isEmpty())
         return refused;
     RecordingFile recording(recordingPath, cancel);
@@ -139,7 +139,8 @@ QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool c
         },
         options);
     RecordingStreamReader reader = recording.Reader();
-    if (const auto error = WriteRecordingMcap(reader, writer, labels))
+    if (const auto error = channels ? WriteRecordingMcap(reader, writer, *channels)
+                                    : WriteRecordingMcap(reader, writer))
         return ReadError(recordingPath, *error);
     if (const std::optional<std::string> failed = writer.Finish()) {
         if (out.error() != QFileDevice::NoError)
@@ -149,16 +150,6 @@ QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool c
     if (!out.commit())
         return CannotWrite(mcapPath, out);
     return {};
-}
-
-ChannelLabels ChannelLabelsFromFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return NoChannelLabels;
-    const QByteArray text = file.readAll();
-    return ReadChannelMap({text.constData(), static_cast<std::size_t>(text.size())},
-                          ChannelMap::Defaults())
-        .map.Labels();
 }
 
 } // namespace torvane

@@ -121,7 +121,12 @@ void TFMain::BuildPanels() {
         [this](FileChoice choice, const QString& proposed) {
             return fileChooser_(choice, proposed);
         },
-        [store = &channels_->Store()] { return store->Map().Labels(); });
+        [this] {
+            return McapChannelSettings{
+                channels_->Store().Map(),
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    display_.Values().staleAfter)};
+        });
     connect(ui.BRecord, &QPushButton::toggled, record_.get(),
             [record = record_.get()](bool on) { RunGuarded([&] { record->Toggled(on); }); });
 

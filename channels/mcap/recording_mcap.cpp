@@ -1,12 +1,16 @@
 #include "channels/recording_mcap.h"
 
+#include "channels/alarms.h"
 #include "channels/channels.h"
 #include "channels/csv_cells.h"
+#include "channels/mcap_alarm_topic.h"
+#include "channels/recording_alarm_feed.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace torvane {
@@ -157,13 +161,51 @@ McapTime RecordWallTimeNanos(RecordingWallTime start, std::int64_t offsetMicros)
     return unsignedMicros * kNanosPerMicro;
 }
 
-std::optional<RecordingReadError>
-WriteRecordingMcap(RecordingStreamReader& reader, McapWriter& writer, const ChannelLabels& labels) {
+namespace {
+
+// The alarms a recording raises, as a replay raises them, each change a message on /alarms.
+// Alarm times are steady times from the recording's start, as the replay's are from its own.
+class McapAlarms {
+public:
+    McapAlarms(McapWriter& writer, RecordingWallTime start, const McapChannelSettings& settings)
+        : alarms_(settings.map), topic_(writer, start, kOrigin, settings.staleAfter),
+          feed_(alarms_, settings.staleAfter, kOrigin) {
+        alarms_.SetListener([this](AlarmChange change, const AlarmRecord& record,
+                                   Alarms::TimePoint time,
+                                   double value) { topic_.Write(change, record, time, value); });
+    }
+
+    void Frame(RecordLink link, char letter, std::int32_t value, std::int64_t micros) {
+        feed_.Frame(link, letter, value, TimeOf(micros));
+    }
+    void AdvanceTo(std::int64_t micros) { feed_.AdvanceTo(TimeOf(micros)); }
+
+private:
+    static constexpr Alarms::TimePoint kOrigin{};
+    static Alarms::TimePoint TimeOf(std::int64_t micros) {
+        return kOrigin + std::chrono::microseconds{micros};
+    }
+
+    Alarms alarms_;
+    McapAlarmTopic topic_;
+    RecordingAlarmFeed feed_;
+};
+
+std::optional<RecordingReadError> Export(RecordingStreamReader& reader, McapWriter& writer,
+                                         const ChannelLabels& labels,
+                                         const McapChannelSettings* settings) {
     McapExport out(writer, labels);
+    std::optional<McapAlarms> alarms;
+    if (settings && reader.Header())
+        alarms.emplace(writer, reader.Header()->start, *settings);
     McapTime time = 0;
+    std::int64_t micros = 0;
     const auto frames = [&](RecordLink link) {
-        return [&out, &time, link](char letter, std::int32_t value, std::int32_t marker) {
+        return [&out, &alarms, &time, &micros, link](char letter, std::int32_t value,
+                                                     std::int32_t marker) {
             out.Frame(link, time, letter, value, marker);
+            if (alarms)
+                alarms->Frame(link, letter, value, micros);
         };
     };
     TChannels serial(frames(RecordLink::Serial), kFrameDigits);
@@ -182,12 +224,29 @@ WriteRecordingMcap(RecordingStreamReader& reader, McapWriter& writer, const Chan
         case ReadStep::Record:
             break;
         }
-        time = RecordWallTimeNanos(reader.Header()->start, record.timeMicros);
+        micros = record.timeMicros;
+        time = RecordWallTimeNanos(reader.Header()->start, micros);
+        // What came due before this record is written before it, so times keep their order.
+        if (alarms)
+            alarms->AdvanceTo(micros);
         out.Bytes(record, time);
         if (record.direction == RecordDirection::Sent || record.ignored)
             continue;
         (record.link == RecordLink::Serial ? serial : udp).Feed(record.bytes);
     }
+}
+
+} // namespace
+
+std::optional<RecordingReadError>
+WriteRecordingMcap(RecordingStreamReader& reader, McapWriter& writer, const ChannelLabels& labels) {
+    return Export(reader, writer, labels, nullptr);
+}
+
+std::optional<RecordingReadError> WriteRecordingMcap(RecordingStreamReader& reader,
+                                                     McapWriter& writer,
+                                                     const McapChannelSettings& settings) {
+    return Export(reader, writer, settings.map.Labels(), &settings);
 }
 
 } // namespace torvane

@@ -5,9 +5,11 @@
 // and again from start to end with every CRC checked. What the reader finds must be what the
 // recording holds: every topic's message count, sums over every frame, a CRC over every chunk's
 // bytes, and samples of values and times. A file the reader refuses fails the test.
+#include "alarm_recording_sample.h"
 #include "channels/channels.h"
 #include "channels/crc32.h"
 #include "channels/recording_format.h"
+#include "mcap_reference_read.h"
 #include "test_support/program_run.h"
 #include "test_support/row_name.h"
 
@@ -153,34 +155,33 @@ struct CompressionCase {
 
 class McapReferenceReader : public ::testing::TestWithParam<CompressionCase> {};
 
-TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
-    ASSERT_TRUE(
-        QFileInfo::exists(QStringLiteral(TORVANE_MCAP_READER_DIR "/node_modules/@mcap/core")))
-        << "the reference reader is not installed: run `npm ci` in tests/mcap_reader "
-           "(scripts/test.sh does)";
+void WriteFile(const QString& path, const std::string& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+              static_cast<qint64>(text.size()));
+}
+
+// The recording exported by the program, in the test's working folder (where channels.ini and
+// config.ini are read from), and what the reference reader found in the file.
+void ExportAndRead(const std::string& text, const QStringList& options, QJsonObject& got) {
     const QTemporaryDir dir;
-    const auto [text, expected] = RealisticRecording();
     const QString recording = dir.filePath(QStringLiteral("run.trec"));
     const QString mcap = dir.filePath(QStringLiteral("run.mcap"));
-    {
-        QFile file(recording);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
-                  static_cast<qint64>(text.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFile(recording, text));
     const Finished exported = torvane::testing::RunProgram(
         QStringLiteral(TORVANE_PROGRAM),
-        QStringList{QStringLiteral("--export-mcap"), recording, mcap} + GetParam().options);
+        QStringList{QStringLiteral("--export-mcap"), recording, mcap} + options);
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
 
-    const Finished read = torvane::testing::RunProgram(
-        QStringLiteral(TORVANE_NODE),
-        {QStringLiteral(TORVANE_MCAP_READER_DIR "/read_mcap.js"), mcap});
-    ASSERT_EQ(read.exitCode, 0) << "the reference reader refused the file: "
-                                << read.err.toStdString();
-    QJsonParseError error;
-    const QJsonObject got = QJsonDocument::fromJson(read.out.toUtf8(), &error).object();
-    ASSERT_EQ(error.error, QJsonParseError::NoError) << read.out.toStdString();
+    ASSERT_NO_FATAL_FAILURE(torvane::testing::ReadWithReferenceReader(mcap, got));
+}
+
+// Without channels.ini the channels keep their letters, and no alarm is written.
+TEST_P(McapReferenceReader, ReadsEveryMessageOfTheExport) {
+    const auto [text, expected] = RealisticRecording();
+    QJsonObject got;
+    ASSERT_NO_FATAL_FAILURE(ExportAndRead(text, GetParam().options, got));
 
     std::size_t total = 0;
     for (const auto& [topic, messages] : expected.topics)
@@ -255,6 +256,44 @@ INSTANTIATE_TEST_SUITE_P(Compressions, McapReferenceReader,
                                            CompressionCase{
                                                "None", {"--mcap-compression", "none"}, QString()}),
                          torvane::testing::RowName());
+
+struct AlarmCase {
+    std::string name;
+    std::string channelsIni;
+    QString temperatureTopic; // channel T's frames
+    std::vector<torvane::testing::SampleAlarm> alarms;
+};
+
+class McapAlarmTopic : public ::testing::TestWithParam<AlarmCase> {};
+
+// The alarms on /alarms as the reader finds them: each firing and clearing at its wall-clock
+// time, with the torvane.Alarm schema; a recording that raises none has no such topic.
+TEST_P(McapAlarmTopic, HoldsEachFiringAndClearingAtItsTime) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(QStringLiteral("channels.ini"), GetParam().channelsIni));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteFile(QStringLiteral("config.ini"), torvane::testing::kAlarmSampleConfigIni));
+    QJsonObject got;
+    ASSERT_NO_FATAL_FAILURE(ExportAndRead(torvane::testing::AlarmSampleRecording(), {}, got));
+    const QJsonObject topics = got[QStringLiteral("topics")].toObject();
+    EXPECT_TRUE(topics.contains(GetParam().temperatureTopic)); // the map was read
+    torvane::testing::ExpectAlarmMessages(got, GetParam().alarms);
+    if (!GetParam().alarms.empty())
+        EXPECT_EQ(topics[QStringLiteral("/alarms")]
+                      .toObject()[QStringLiteral("metadata")]
+                      .toObject()[QStringLiteral("stale_time_ms")],
+                  QStringLiteral("500"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, McapAlarmTopic,
+    ::testing::Values(AlarmCase{"Crossings", torvane::testing::kAlarmSampleChannelsIni,
+                                QStringLiteral("/udp/Temperature"),
+                                torvane::testing::AlarmSampleAlarms()},
+                      AlarmCase{"NoCrossing",
+                                "[T]\nhigh=1000\n[V]\nlow=1\n[alarms]\nstale=no\nlost=no\n",
+                                QStringLiteral("/udp/T"),
+                                {}}),
+    torvane::testing::RowName());
 
 } // namespace mcap_reference_reader_test
 } // namespace torvane

@@ -1,6 +1,10 @@
 // The MCAP export as the window runs it: on a worker thread that the window gives up when it
-// goes. Given up, the export ends as a failed one and leaves no file, not half of one.
+// goes. Given up, the export ends as a failed one and leaves no file, not half of one. And what
+// the command line's exports read of config.ini and channels.ini, as the window would.
 #include "app/recording_exports.h"
+
+#include "app/export_channel_settings.h"
+#include "test_support/row_name.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
 
 namespace torvane {
 namespace recording_exports_test {
@@ -30,6 +37,100 @@ TEST(RecordingExports, AnMcapExportGivenUpLeavesNoFile) {
         EXPECT_EQ(QFile::exists(mcap), !givenUp);
     }
 }
+
+using torvane::testing::PrintTo;
+using namespace std::chrono_literals;
+
+struct SettingsCase {
+    std::string name;
+    std::optional<std::string> config;      // config.ini; none: no such file
+    std::optional<std::string> channelsIni; // none: no such file
+    bool mapped;                            // settings are read at all
+    double voltsPerCount;
+    std::optional<double> batteryLow;
+    std::chrono::steady_clock::duration staleAfter;
+    std::optional<double> temperatureHigh;
+};
+
+class ExportChannelSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(ExportChannelSettingsTest, ReadsWhatTheWindowWould) {
+    const SettingsCase& row = GetParam();
+    const auto write = [](const char* path, const std::optional<std::string>& text) {
+        if (!text)
+            return;
+        QFile file(QString::fromLatin1(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text->data(), static_cast<qint64>(text->size()));
+    };
+    write("config.ini", row.config);
+    write("channels.ini", row.channelsIni);
+    const std::optional<McapChannelSettings> settings =
+        ExportChannelSettings(QStringLiteral("config.ini"), QStringLiteral("channels.ini"));
+    ASSERT_EQ(settings.has_value(), row.mapped);
+    if (!settings)
+        return;
+    const ChannelSettings& battery = *settings->map.Find('V');
+    EXPECT_DOUBLE_EQ(battery.scale, row.voltsPerCount);
+    EXPECT_EQ(battery.low, row.batteryLow);
+    EXPECT_EQ(settings->staleAfter, row.staleAfter);
+    EXPECT_EQ(settings->map.Find('T')->high, row.temperatureHigh);
+}
+
+const std::string kConfig = "[Main]\r\nEditBatVoltageConv_Text=0.01\r\n"
+                            "EditBatVoltageTresh_Text=11.5\r\nEditStaleTime_Text=0.25\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExportChannelSettingsTest,
+    ::testing::Values(
+        SettingsCase{"NoChannelMapFileNoMap", kConfig, std::nullopt, false, 0, {}, 1s, {}},
+        SettingsCase{"NoConfigTheWindowsDefaults", std::nullopt, "[T]\nhigh=80\n", true,
+                     kDefaultBatteryFactor, 10.0, 1s, 80.0},
+        SettingsCase{"ConfigSetsBatteryAndStaleTime", kConfig, "", true, 0.01, 11.5, 250ms, {}},
+        SettingsCase{"KeysInAnyCase",
+                     "[main]\neditbatvoltageconv_text=0.02\nEDITSTALETIME_TEXT=2\n",
+                     "",
+                     true,
+                     0.02,
+                     10.0,
+                     2s,
+                     {}},
+        SettingsCase{"ChannelsIniOverTheConfigsBattery",
+                     kConfig,
+                     "[V]\nscale=0.5\nlow=\n",
+                     true,
+                     0.5,
+                     std::nullopt,
+                     250ms,
+                     {}},
+        SettingsCase{"AThresholdOfZeroTurnsTheBatteryAlarmOff",
+                     "[Main]\nEditBatVoltageTresh_Text=0\n",
+                     "",
+                     true,
+                     kDefaultBatteryFactor,
+                     std::nullopt,
+                     1s,
+                     {}},
+        // What the "Config" page refuses counts as its default: a regional comma, words, a
+        // stale time out of its range.
+        SettingsCase{"RefusedValuesAreTheDefaults",
+                     "[Main]\nEditBatVoltageConv_Text=0,01\nEditBatVoltageTresh_Text=low\n"
+                     "EditStaleTime_Text=5000\n",
+                     "",
+                     true,
+                     kDefaultBatteryFactor,
+                     10.0,
+                     1s,
+                     {}},
+        SettingsCase{"AStaleTimeBelowTheShortestIsTheDefault",
+                     "[Main]\nEditStaleTime_Text=0.05\n",
+                     "",
+                     true,
+                     kDefaultBatteryFactor,
+                     10.0,
+                     1s,
+                     {}}),
+    torvane::testing::RowName());
 
 } // namespace recording_exports_test
 } // namespace torvane

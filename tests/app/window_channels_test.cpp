@@ -2,9 +2,11 @@
 // moves: channels appear as they arrive, a crossing raises one alarm that stays until it is
 // acknowledged, a quiet link raises one, the alert sounds and can be muted, edits take effect
 // and are saved, the battery is V's preset alarm, a malformed channels.ini line is said and
-// skipped, and a replay of a recording raises the same alarm at the same time as the live run
-// did.
+// skipped, a replay of a recording raises the same alarm at the same time as the live run
+// did, and a fast replay raises the alarms the MCAP export of its recording writes.
 #include "window_fixture.h"
+
+#include "alarm_recording_sample.h"
 
 #include "app/channels_panel.h"
 #include "app/replay_panel.h"
@@ -254,6 +256,48 @@ TEST_F(ChannelsWindowTest, AReplayRaisesTheSameAlarmAtTheSameTime) {
     window->EndReplay();
     ASSERT_EQ(ChannelAlarms().size(), 1u);
     EXPECT_EQ(ChannelAlarms()[0].fired, live[0].fired);
+}
+
+// Ten times as fast, the UDP link's half-second silence passes between two display ticks; the
+// replay still raises its alarm, timed by the recording, as the export writes it.
+TEST_F(ChannelsWindowTest, AFastReplayRaisesTheAlarmsTheExportWrites) {
+    WriteChannelsIni(kAlarmSampleChannelsIni);
+    {
+        QFile config(QStringLiteral("config.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(kAlarmSampleConfigIni);
+    }
+    BuildAndShow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.trec"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(AlarmSampleRecording(600'000'000)));
+    }
+    std::vector<SampleAlarm> firings;
+    for (const SampleAlarm& alarm : AlarmSampleAlarms())
+        if (alarm.fired)
+            firings.push_back(alarm);
+
+    ASSERT_TRUE(window->StartReplay(path, ReplayPace{10.0, false}));
+    const auto& list = Panel().ShownAlarms().List();
+    ASSERT_TRUE(WaitUntil([&] { return list.size() >= firings.size() || !window->Replay(); }));
+    ASSERT_TRUE(window->Replay()) << "the replay ended before its alarms showed";
+    ASSERT_EQ(list.size(), firings.size());
+    for (std::size_t i = 0; i < firings.size(); ++i) {
+        const AlarmRecord& got = list[i];
+        const SampleAlarm& want = firings[i];
+        EXPECT_EQ(got.id, want.id);
+        EXPECT_EQ(got.fired - SessionReplay::SessionTime(std::chrono::microseconds{0}), want.at)
+            << "alarm " << want.id;
+        EXPECT_EQ(got.link == RecordLink::Udp ? "udp" : "serial", want.link) << "alarm " << want.id;
+        EXPECT_EQ(got.letter ? std::string(1, got.letter) : std::string(), want.letter);
+        EXPECT_EQ(got.channelName, want.channel);
+        EXPECT_DOUBLE_EQ(got.value, want.value);
+        EXPECT_DOUBLE_EQ(got.limitValue, want.limitValue);
+    }
+    window->EndReplay();
 }
 
 } // namespace window_channels_test

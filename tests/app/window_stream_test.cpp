@@ -4,6 +4,9 @@
 // listener; a recording chosen in the window is exported to MCAP without holding the window.
 #include "window_fixture.h"
 
+#include "alarm_recording_sample.h"
+#include "mcap_reference_read.h"
+
 #include "app/mcap_export_control.h"
 #include "app/stream_panel.h"
 #include "channels/channel_map_file.h"
@@ -208,6 +211,24 @@ TEST_F(McapExportWindowTest, CancellingEitherChoiceExportsNothing) {
               (std::vector<FileChoice>{FileChoice::ExportRecording, FileChoice::ExportRecording,
                                        FileChoice::SaveMcap}));
     EXPECT_TRUE(dir.isValid() && QDir(dir.path()).isEmpty());
+}
+
+// The window exports with the channel map and stale time in force: the alarms a replay of the
+// recording would raise are on /alarms.
+TEST_F(McapExportWindowTest, TheExportHoldsTheAlarmsOfTheMapInForce) {
+    WriteFile(QStringLiteral("channels.ini"), kAlarmSampleChannelsIni);
+    WriteFile(QStringLiteral("config.ini"), kAlarmSampleConfigIni);
+    BuildAndShow();
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    WriteFile(recording, QByteArray::fromStdString(AlarmSampleRecording()));
+    const QString mcap = dir.filePath(QStringLiteral("run.mcap"));
+    AnswerFileDialogsWith({recording, mcap});
+    Ui().BExportMcap->click();
+    ASSERT_TRUE(WaitForTheExport());
+    ASSERT_TRUE(dialogs.texts.empty()) << dialogs.texts[0].toStdString();
+    QJsonObject got;
+    ASSERT_NO_FATAL_FAILURE(ReadWithReferenceReader(mcap, got));
+    ExpectAlarmMessages(got, AlarmSampleAlarms());
 }
 
 } // namespace window_stream_test

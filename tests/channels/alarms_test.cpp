@@ -412,5 +412,27 @@ TEST(Alarms, BatteryPresetBehavesAsTheLowBatteryWarning) {
     }
 }
 
+// Whoever writes alarms down as they happen (the MCAP export) hears each change once, with its
+// time: a firing with its value, a firing again of the latched record, a clearing, and a
+// clearing by a new map at the latest time the alarms were given.
+TEST(Alarms, TheListenerHearsEachChangeAtItsTime) {
+    Alarms alarms(MapWith(kHigh80Held, {false, false}));
+    std::vector<std::string> heard;
+    alarms.SetListener(
+        [&](AlarmChange change, const AlarmRecord& r, Alarms::TimePoint time, double value) {
+            heard.push_back(std::string(change == AlarmChange::Fired ? "fired #" : "cleared #") +
+                            std::to_string(r.id) + " at " +
+                            std::to_string(std::chrono::duration_cast<Ms>(time - kStart).count()) +
+                            " value " + std::to_string(static_cast<int>(value)) + " repeats " +
+                            std::to_string(r.repeats));
+        });
+    Play(alarms, {T(0ms, 90), T(600ms, 95), T(700ms, 70), T(800ms, 99), Advance(2000ms)});
+    alarms.SetChannelMap(MapWith({}, {false, false}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"fired #1 at 500 value 90 repeats 0",
+                                               "cleared #1 at 700 value 0 repeats 0",
+                                               "fired #1 at 1300 value 99 repeats 1",
+                                               "cleared #1 at 2000 value 0 repeats 1"}));
+}
+
 } // namespace alarms_test
 } // namespace torvane

@@ -3,6 +3,8 @@
 // The whole file as a reader sees it is the reference reader's test.
 #include "channels/recording_mcap.h"
 
+#include "channels/mcap_alarm_topic.h"
+
 #include "test_support/row_name.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,16 @@ std::string Export(std::string_view recording, const ChannelLabels& labels = NoC
     return file;
 }
 
+std::string ExportWith(std::string_view recording, const McapChannelSettings& settings) {
+    std::string file;
+    McapWriter writer([&](std::string_view bytes) { return file.append(bytes), true; },
+                      Options(McapCompression::None));
+    RecordingStreamReader reader(SourceOf(recording));
+    EXPECT_EQ(WriteRecordingMcap(reader, writer, settings), std::nullopt);
+    EXPECT_EQ(writer.Finish(), std::nullopt);
+    return file;
+}
+
 bool Holds(const std::string& file, std::string_view part) {
     return file.find(part) != std::string::npos;
 }
@@ -122,6 +134,29 @@ TEST(RecordingMcapTest, AWrongLineEndsTheExportWithItsNumber) {
     const std::optional<RecordingReadError> error = WriteRecordingMcap(reader, writer);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->lineNumber, 3u);
+}
+
+// V below its low limit from the first frame; its name needs escaping in JSON.
+TEST(RecordingMcapTest, AlarmsAreMessagesOfTheirOwnNamedByTheMap) {
+    McapChannelSettings settings{ChannelMap::Defaults(0.0025, 10.0)};
+    settings.map.Find('V')->name = "Akku \"A\"";
+    const std::string file = ExportWith(kRecording, settings);
+    for (const std::string_view part :
+         {kAlarmTopic, kAlarmSchemaName, AlarmJsonSchema(), std::string_view("/udp/Akku \"A\""),
+          std::string_view("stale_time_ms"),
+          std::string_view("{\"id\":1,\"event\":\"fired\",\"repeat\":0,\"link\":\"udp\","
+                           "\"letter\":\"V\",\"channel\":\"Akku \\\"A\\\"\","
+                           "\"limit\":\"low\",\"value\":7.955,\"limit_value\":10}")})
+        EXPECT_TRUE(Holds(file, part)) << part;
+}
+
+TEST(RecordingMcapTest, WithoutAnAlarmThereIsNoAlarmTopic) {
+    for (const bool withMap : {false, true}) {
+        const std::string file =
+            withMap ? ExportWith(kRecording, {ChannelMap::Defaults()}) : Export(kRecording);
+        EXPECT_FALSE(Holds(file, kAlarmTopic)) << withMap;
+        EXPECT_FALSE(Holds(file, kAlarmSchemaName)) << withMap;
+    }
 }
 
 } // namespace recording_mcap_test

@@ -1,7 +1,7 @@
 // Reads an MCAP file with the reference reader (@mcap/core) and prints what it found as JSON, for
 // the console's tests to compare with the recording the file was exported from: the summary,
-// per topic the message count, sums and a CRC over every message, and the first and last few
-// messages as samples. Every message is read through the index (McapIndexedReader, which seeks
+// per topic the message count, sums (of frames) and a CRC over every message, and the first and
+// last few messages as samples. Every message is read through the index (McapIndexedReader, which seeks
 // with the summary), and the file once more from start to end (McapStreamReader).
 //   node read_mcap.js FILE
 // Exits with status 1, the reason on standard error, when the reader refuses the file.
@@ -68,8 +68,10 @@ async function readIndexed(path) {
       const entry = { time: message.logTime.toString() };
       if (channel.messageEncoding === "json") {
         entry.json = JSON.parse(decoder.decode(message.data));
-        topic.rawSum += BigInt(entry.json.raw);
-        topic.markerSum += BigInt(entry.json.marker);
+        if (topic.schemaName === "torvane.Frame") {
+          topic.rawSum += BigInt(entry.json.raw);
+          topic.markerSum += BigInt(entry.json.marker);
+        }
       } else {
         entry.hex = hex(message.data);
       }

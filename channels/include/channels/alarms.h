@@ -11,14 +11,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace torvane {
 
 enum class AlarmLimit { Low, High, Stale, Lost };
+
+// What happened to an alarm: it fired (first, or again while its record was latched), or its
+// condition stopped holding.
+enum class AlarmChange { Fired, Cleared };
 
 struct AlarmRecord {
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -83,6 +89,14 @@ public:
     // Counts every change to the list, so a view redraws only when this moved.
     std::uint64_t Revision() const { return revision_; }
 
+    // Told of each firing and clearing as it happens, with the record as it is then (a firing
+    // again: active, its repeats counted), the time it happened and, for a firing, the value
+    // that fired it (0 for a link alarm and a clearing). A clearing by a new channel map is
+    // timed at the latest time these alarms were given. Replaces the listener set before.
+    using Listener = std::function<void(AlarmChange change, const AlarmRecord& record,
+                                        TimePoint time, double value)>;
+    void SetListener(Listener listener) { listener_ = std::move(listener); }
+
 private:
     using ConditionKey = std::tuple<RecordLink, char, AlarmLimit>;
 
@@ -98,7 +112,7 @@ private:
                     double shown, TimePoint time);
     void Fire(const ConditionKey& key, Condition& condition, TimePoint time, double value,
               double limitValue);
-    void Clear(Condition& condition);
+    void Clear(Condition& condition, TimePoint time);
     AlarmRecord* FindRecord(std::uint64_t id);
     void DropOldRecords();
     void SetLinkCondition(RecordLink link, AlarmLimit limit, bool holds, TimePoint time);
@@ -109,6 +123,8 @@ private:
     std::deque<AlarmRecord> records_;
     std::uint64_t nextId_ = 1;
     std::uint64_t revision_ = 0;
+    TimePoint latest_{}; // the latest time given
+    Listener listener_;
 };
 
 } // namespace torvane

@@ -3,8 +3,9 @@
 // Acknowledge All and Mute, and the alarm field of the status bar with its audible alert.
 // Fed with the traffic being shown (ReplayPanel), each frame with its own time, so a replay
 // raises the alarms its recording raised live, at the same times; a replay has alarms of its
-// own, and the live ones are shown again when it ends. Figures and alarms are drawn at display
-// rate, never per frame.
+// own, timed by its recording alone (RecordingAlarmFeed, as the MCAP export times them), and
+// the live ones are shown again when it ends. Figures and alarms are drawn at display rate,
+// never per frame.
 #pragma once
 
 #include "app/alarm_list_model.h"
@@ -13,6 +14,7 @@
 #include "app/display_settings.h"
 #include "channels/alarms.h"
 #include "channels/channel_activity.h"
+#include "channels/recording_alarm_feed.h"
 #include "channels/recording_format.h"
 #include "session/traffic.h"
 
@@ -85,6 +87,9 @@ private:
         explicit Watch(const ChannelMap& map) : alarms(map) {}
         ChannelActivity activity;
         Alarms alarms;
+        // A replay's: its links' states come from its recording, not from the display tick's
+        // look at their health, so none is missed between ticks however fast it runs.
+        std::optional<RecordingAlarmFeed> recorded;
     };
 
     Watch& Shown() { return replay_ ? *replay_ : *live_; }

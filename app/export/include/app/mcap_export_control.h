@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/recording_files.h"
-#include "channels/channel_labels.h"
+#include "channels/recording_mcap.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPushButton;
 class QStatusBar;
@@ -26,11 +27,12 @@ QString ProposedMcapPath(const QString& recordingPath);
 class McapExportControl : public QObject {
     Q_OBJECT
 public:
-    // `labels` gives the channels' names and units as the channel map has them when an export
-    // starts.
+    // `channels` gives the channel map and the stale time in force when an export starts: the
+    // channels' names, units and conversions, and the alarms, as a replay would raise them.
+    using ChannelSource = std::function<std::optional<McapChannelSettings>()>;
     McapExportControl(
         QPushButton& button, QStatusBar& statusBar, FileChooser chooser,
-        std::function<ChannelLabels()> labels = [] { return NoChannelLabels; });
+        ChannelSource channels = [] { return std::nullopt; });
     // An export under way is given up (its file is not written) before this returns.
     ~McapExportControl() override;
 
@@ -50,7 +52,7 @@ private:
     QPushButton& button_;
     QStatusBar& statusBar_;
     FileChooser chooser_;
-    std::function<ChannelLabels()> labels_;
+    ChannelSource channels_;
     QThread* worker_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancel_;
 };

@@ -2,15 +2,18 @@
 // wide CSV (a column per channel) and MCAP. Each reads the recording as it goes, writes a
 // temporary file beside the output and puts it in place only when all went well, and refuses an
 // output that is the recording itself. Each returns what went wrong, empty when nothing did.
-// The wide CSV and MCAP name their channels with `labels` (the channel map's names, units and
-// conversions); the long CSV is the recording's raw frames.
+// The wide CSV names its channels with `labels` (the channel map's names, units and
+// conversions), MCAP with the channel map, which also gives it the alarms to write; the long
+// CSV is the recording's raw frames.
 #pragma once
 
 #include "channels/channel_labels.h"
+#include "channels/recording_mcap.h"
 
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 namespace torvane {
 
@@ -18,12 +21,9 @@ QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath);
 QString ExportWideCsv(const QString& recordingPath, const QString& csvPath,
                       const ChannelLabels& labels = NoChannelLabels);
 // `cancel`, when given and set, ends the export early as a failed one (no file is left).
+// Without `channels`, the letters name the channels, values are raw and no alarm is written.
 QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed,
                    const std::atomic<bool>* cancel = nullptr,
-                   const ChannelLabels& labels = NoChannelLabels);
-
-// The labels of the channel map file at `path` (channels.ini) read over the console's defaults;
-// none when there is no such file or it cannot be read, so the letters name the channels.
-ChannelLabels ChannelLabelsFromFile(const QString& path);
+                   const std::optional<McapChannelSettings>& channels = std::nullopt);
 
 } // namespace torvane
