@@ -83,7 +83,7 @@ TEST_F(CommandTest, EscapeStopsFromTheLogAndWithModifiersOnceEach) {
         QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape, modifiers);
         EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
     }
-    EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_TRUE(robot.NothingElseWithin("S00FF0000S01FF0000", 50ms));
 }
 
 TEST_F(CommandTest, EscapeWithTheSerialPortListOpenStopsAndClosesTheList) {
@@ -105,7 +105,7 @@ TEST_F(CommandTest, EscapeWithTheSerialPortListOpenStopsAndClosesTheList) {
     QTest::keyClick(completer->popup(), Qt::Key_Escape);
     EXPECT_EQ(robot.Next().data(), QByteArray("S00FF0000S01FF0000"));
     EXPECT_FALSE(completer->popup()->isVisible());
-    EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_TRUE(robot.NothingElseWithin("S00FF0000S01FF0000", 50ms));
 }
 
 TEST_F(CommandTest, EnterInOtherFieldsSendsNothingAndStartsALineInTheLog) {

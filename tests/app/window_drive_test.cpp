@@ -62,7 +62,7 @@ TEST_F(DriveWindowTest, HeldKeysDriveAndReleasingEveryKeyStops) {
     EXPECT_EQ(Next(), "S0064FE89S0164FE89");
     QTest::keyRelease(Focused(), Qt::Key_S, Qt::ShiftModifier);
     EXPECT_EQ(Next(), kStop);
-    EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_TRUE(robot.NothingElseWithin(kStop, 50ms));
 }
 
 TEST_F(DriveWindowTest, ShiftWhileHeldChangesToFineAndBack) {

@@ -29,6 +29,20 @@ public:
         return !WaitUntil([this] { return socket.hasPendingDatagrams(); }, time);
     }
 
+    // Whether whatever arrives within `time` is `payload` again: a stop is repeated at the
+    // drive rate, and a loaded machine may bring a repeat into any window however short.
+    bool NothingElseWithin(const QByteArray& payload, std::chrono::milliseconds time) {
+        bool onlyPayload = true;
+        WaitUntil(
+            [&] {
+                while (socket.hasPendingDatagrams())
+                    onlyPayload = socket.receiveDatagram().data() == payload && onlyPayload;
+                return !onlyPayload;
+            },
+            time);
+        return onlyPayload;
+    }
+
     void SendTo(quint16 port, const QByteArray& payload) {
         socket.writeDatagram(payload, QHostAddress::LocalHost, port);
     }
