@@ -59,7 +59,8 @@ ChannelMap ChannelMap::Defaults(double batteryFactor, double batteryThreshold) {
     battery.unit = "V";
     battery.decimals = kBatteryDecimals;
     std::tie(battery.colour, battery.style) = look(kBatteryLook);
-    battery.axis = PlotAxis::Left;
+    // Volts (about 12) on an axis of their own, not squashed beside speeds in the thousands.
+    battery.axis = PlotAxis::Right;
     battery.plotted = true;
     battery.hysteresis = BatteryWarning::kHysteresisVolts;
     ApplyBatterySettings(map, batteryFactor, batteryThreshold);
@@ -68,7 +69,7 @@ ChannelMap ChannelMap::Defaults(double batteryFactor, double batteryThreshold) {
         ChannelSettings& channel = *map.Find(letter);
         channel.name = name;
         std::tie(channel.colour, channel.style) = look(k);
-        channel.axis = PlotAxis::Right;
+        channel.axis = PlotAxis::Left;
         channel.plotted = true;
     };
     // Told apart by their line as well as their colour.

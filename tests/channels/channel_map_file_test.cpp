@@ -199,6 +199,34 @@ TEST(ChannelMapFile, WrittenText) {
               "\n[stream]\nport=9000\n");
 }
 
+// The battery volts default to the right axis and the motors to the left; a channels.ini that
+// puts them elsewhere still wins, and a map that moves them writes where they went.
+TEST(ChannelMapFile, AnAxisTheFileSetsWinsOverTheDefaults) {
+    const struct {
+        const char* name;
+        const char* text;
+        PlotAxis battery;
+        PlotAxis motor;
+    } rows[] = {
+        {"defaults", "", PlotAxis::Right, PlotAxis::Left},
+        {"swapped back by the file", "[V]\naxis=left\n[M]\naxis=Right\n", PlotAxis::Left,
+         PlotAxis::Right},
+        {"the defaults written out", "[V]\naxis=right\n[M]\naxis=left\n", PlotAxis::Right,
+         PlotAxis::Left},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ChannelMapReading reading = ReadChannelMap(row.text, kDefaults);
+        EXPECT_TRUE(reading.problems.empty());
+        EXPECT_EQ(reading.map.Find('V')->axis, row.battery);
+        EXPECT_EQ(reading.map.Find('M')->axis, row.motor);
+        EXPECT_EQ(reading.map.Find('N')->axis, PlotAxis::Left);
+    }
+    ChannelMap moved = kDefaults;
+    moved.Find('V')->axis = PlotAxis::Left;
+    EXPECT_NE(WriteChannelMap(moved, kDefaults).find("[V]\naxis=left\n"), std::string::npos);
+}
+
 // The battery factor is config.ini's: V's scale is written only when the operator gave V a
 // scale of its own in this file.
 TEST(ChannelMapFile, BatteryFactorFollowsTheConfigUnlessSetHere) {

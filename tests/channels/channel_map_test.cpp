@@ -35,7 +35,8 @@ TEST(ChannelMap, PresetChannels) {
     EXPECT_EQ(battery.unit, "V");
     EXPECT_EQ(battery.scale, 0.004);
     EXPECT_EQ(battery.offset, 0.0);
-    EXPECT_EQ(battery.axis, PlotAxis::Left);
+    // Volts on an axis of their own, apart from the motors' speeds in the hundreds.
+    EXPECT_EQ(battery.axis, PlotAxis::Right);
     EXPECT_TRUE(battery.plotted);
     EXPECT_EQ(battery.low, 11.5);
     EXPECT_EQ(battery.high, std::nullopt);
@@ -49,7 +50,7 @@ TEST(ChannelMap, PresetChannels) {
         EXPECT_EQ(motor.name, name);
         EXPECT_EQ(motor.unit, "");
         EXPECT_EQ(motor.scale, 1.0);
-        EXPECT_EQ(motor.axis, PlotAxis::Right);
+        EXPECT_EQ(motor.axis, PlotAxis::Left);
         EXPECT_TRUE(motor.plotted);
         EXPECT_FALSE(motor.low || motor.high);
     }
@@ -67,6 +68,7 @@ TEST(ChannelMap, OtherChannelsAreRawUnplottedAndUnwatched) {
         EXPECT_EQ(channel.DisplayName(letter), std::string(1, letter));
         EXPECT_EQ(channel.Shown(-5), -5.0);
         EXPECT_FALSE(channel.plotted);
+        EXPECT_EQ(channel.axis, PlotAxis::Left);
         EXPECT_FALSE(channel.low || channel.high);
     }
 }

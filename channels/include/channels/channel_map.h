@@ -78,8 +78,9 @@ struct ForeignSection {
 
 class ChannelMap {
 public:
-    // The map before the operator changed anything: V, M and N as the console always showed
-    // them, every other channel unnamed and raw, in a colour-blind-safe colour and line style.
+    // The map before the operator changed anything: V, M and N plotted (the battery volts on
+    // the right axis, the motors on the left), every other channel unnamed, raw and on the
+    // left, each in a colour-blind-safe look of its own.
     // V is "Battery" in volts with `batteryFactor` as its scale, and `batteryThreshold` (the
     // "Battery Voltage Tresh" setting) as its low limit with 0.1 V of hysteresis; a threshold
     // not above 0 (NaN included) gives V no low limit, as it turns the low-battery warning off.
