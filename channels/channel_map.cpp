@@ -13,13 +13,13 @@ namespace torvane {
 namespace {
 
 constexpr int kBatteryDecimals = 2; // as the volts readout has always shown them
-constexpr std::array<LineStyle, 3> kStyleCycle = {LineStyle::Solid, LineStyle::Dash,
-                                                  LineStyle::Dot};
-// Looks are numbered palette colour first, then line style: 0 is the first colour solid, 7
+// Looks are numbered palette colour first, then line style: 0 is the first colour solid, 8
 // the first colour dashed.
-constexpr std::size_t kBatteryLook = 0;
-constexpr std::size_t kMotor0Look = 1;
-constexpr std::size_t kMotor1Look = 9; // the third colour, dashed
+constexpr std::size_t kBatteryLook = 0;                         // blue, solid
+constexpr std::size_t kMotor0Look = 1;                          // vermillion, solid
+constexpr std::size_t kMotor1Look = kChannelPalette.size() + 2; // bluish green, dashed
+static_assert(kChannelPalette.size() * kChannelLineStyles.size() >= kChannelCount,
+              "every channel gets a look of its own");
 
 std::size_t IndexOf(char letter) {
     return kChannelLetters.find(letter);
@@ -37,10 +37,10 @@ std::string ChannelSettings::DisplayName(char letter) const {
 
 ChannelMap ChannelMap::Defaults(double batteryFactor, double batteryThreshold) {
     ChannelMap map;
-    // Every other channel takes the next colour and line style not taken by V, M or N.
+    // Every other channel takes the next look not taken by V, M or N.
     const auto look = [](std::size_t k) {
         return std::pair{kChannelPalette[k % kChannelPalette.size()],
-                         kStyleCycle[(k / kChannelPalette.size()) % kStyleCycle.size()]};
+                         kChannelLineStyles[k / kChannelPalette.size()]};
     };
     const std::array<std::pair<std::string_view, LineStyle>, 3> presetLooks = {
         look(kBatteryLook), look(kMotor0Look), look(kMotor1Look)};

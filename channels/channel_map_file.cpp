@@ -72,7 +72,8 @@ std::optional<Enum> EnumFromText(std::string_view text,
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 3> kStyleNames = {"solid", "dash", "dot"};
+constexpr std::array<std::string_view, 5> kStyleNames = {"solid", "dash", "dot", "dashdot",
+                                                         "dashdotdot"};
 constexpr std::array<std::string_view, 2> kAxisNames = {"left", "right"};
 
 std::string Expects(std::string_view key, std::string_view what, std::string_view value) {
@@ -159,7 +160,7 @@ const std::array<Key<ChannelSettings>, 13> kChannelKeys = {{
      [](std::string_view key, std::string_view value, ChannelSettings& s) -> ReadOutcome {
          const std::optional<LineStyle> style = EnumFromText<LineStyle>(value, kStyleNames);
          if (!style)
-             return Expects(key, "solid, dash or dot", value);
+             return Expects(key, "solid, dash, dot, dashdot or dashdotdot", value);
          s.style = *style;
          return {};
      },

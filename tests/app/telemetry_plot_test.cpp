@@ -226,8 +226,9 @@ TEST_F(TelemetryPlotTest, AllFortyChannelsPlottedEachInItsOwnLook) {
         EXPECT_EQ(plot.Graph(letter)->valueAxis(),
                   settings.axis == PlotAxis::Left ? plot.Plot().yAxis : plot.Plot().yAxis2);
     }
-    // As many looks drawn as the map has (its palette's colours times its line styles).
-    EXPECT_EQ(looks.size(), mapLooks.size());
+    // Forty looks drawn, as the map has them: none alike.
+    EXPECT_EQ(mapLooks.size(), kChannelCount);
+    EXPECT_EQ(looks.size(), kChannelCount);
     EXPECT_EQ(plot.Graph('M')->pen().style(), Qt::SolidLine);
     EXPECT_EQ(plot.Graph('N')->pen().style(), Qt::DashLine);
     // The legend wraps into rows that fit the plot's width.

@@ -51,6 +51,13 @@ TEST(ChannelMapFile, Reading) {
              s.minDuration = std::chrono::milliseconds(1500);
          }),
          {}},
+        {"the dash-dot styles; the later of two entries wins",
+         "[T]\nstyle=DashDot\n[U]\nstyle=dot\nstyle=dashdotdot\n",
+         [](ChannelMap& map) {
+             map.Find('T')->style = LineStyle::DashDot;
+             map.Find('U')->style = LineStyle::DashDotDot;
+         },
+         {}},
         {"blanks around keys, values and headers, CR LF, any case of keys and words",
          "  [ T ]  \r\n  Name =  Hot thing \r\nPLOT=True\r\nStyle = DASH\r\n",
          t([](S& s) {
@@ -116,7 +123,7 @@ TEST(ChannelMapFile, Reading) {
          none,
          {{2, "\"colour\" expects #RRGGBB, not \"red\""},
           {3, "\"colour\" expects #RRGGBB, not \"#12345\""},
-          {4, "\"style\" expects solid, dash or dot, not \"wavy\""},
+          {4, "\"style\" expects solid, dash, dot, dashdot or dashdotdot, not \"wavy\""},
           {5, "\"axis\" expects left or right, not \"up\""},
           {6, "\"plot\" expects yes or no, not \"maybe\""}}},
         {"unknown key",
