@@ -53,11 +53,11 @@ std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
         std::fputs(qPrintable(commandLine.text), stdout);
         return 0;
     case Outcome::ExportCsv:
-        return Exported(
-            commandLine.wideCsv
-                ? torvane::ExportWideCsv(commandLine.recordingFile, commandLine.outputFile,
-                                         MappedLabels())
-                : torvane::ExportFramesCsv(commandLine.recordingFile, commandLine.outputFile));
+        return Exported(commandLine.wideCsv
+                            ? torvane::ExportWideCsv(commandLine.recordingFile,
+                                                     commandLine.outputFile, MappedLabels())
+                            : torvane::ExportFramesCsv(commandLine.recordingFile,
+                                                       commandLine.outputFile, MappedLabels()));
     case Outcome::ExportMcap:
         return Exported(torvane::ExportMcap(commandLine.recordingFile, commandLine.outputFile,
                                             commandLine.mcapCompressed, nullptr,

@@ -193,7 +193,10 @@ int main(int argc, char* argv[]) {
             std::function<QString(const QString&, const QString&)> run;
         };
         const std::vector<Export> exports{
-            {"--export-csv", "frames.csv", &torvane::ExportFramesCsv},
+            {"--export-csv", "frames.csv",
+             [](const QString& in, const QString& out) {
+                 return torvane::ExportFramesCsv(in, out);
+             }},
             {"--export-csv --wide", "wide.csv",
              [](const QString& in, const QString& out) { return torvane::ExportWideCsv(in, out); }},
             {"--export-mcap (zstd)", "frames.mcap",

@@ -13,13 +13,13 @@ namespace torvane {
 namespace {
 
 constexpr int kBatteryDecimals = 2; // as the volts readout has always shown them
-constexpr std::array<LineStyle, 3> kStyleCycle = {LineStyle::Solid, LineStyle::Dash,
-                                                  LineStyle::Dot};
-// Looks are numbered palette colour first, then line style: 0 is the first colour solid, 7
+// Looks are numbered palette colour first, then line style: 0 is the first colour solid, 8
 // the first colour dashed.
-constexpr std::size_t kBatteryLook = 0;
-constexpr std::size_t kMotor0Look = 1;
-constexpr std::size_t kMotor1Look = 9; // the third colour, dashed
+constexpr std::size_t kBatteryLook = 0;                         // blue, solid
+constexpr std::size_t kMotor0Look = 1;                          // vermillion, solid
+constexpr std::size_t kMotor1Look = kChannelPalette.size() + 2; // bluish green, dashed
+static_assert(kChannelPalette.size() * kChannelLineStyles.size() >= kChannelCount,
+              "every channel gets a look of its own");
 
 std::size_t IndexOf(char letter) {
     return kChannelLetters.find(letter);
@@ -37,10 +37,10 @@ std::string ChannelSettings::DisplayName(char letter) const {
 
 ChannelMap ChannelMap::Defaults(double batteryFactor, double batteryThreshold) {
     ChannelMap map;
-    // Every other channel takes the next colour and line style not taken by V, M or N.
+    // Every other channel takes the next look not taken by V, M or N.
     const auto look = [](std::size_t k) {
         return std::pair{kChannelPalette[k % kChannelPalette.size()],
-                         kStyleCycle[(k / kChannelPalette.size()) % kStyleCycle.size()]};
+                         kChannelLineStyles[k / kChannelPalette.size()]};
     };
     const std::array<std::pair<std::string_view, LineStyle>, 3> presetLooks = {
         look(kBatteryLook), look(kMotor0Look), look(kMotor1Look)};
@@ -59,7 +59,8 @@ ChannelMap ChannelMap::Defaults(double batteryFactor, double batteryThreshold) {
     battery.unit = "V";
     battery.decimals = kBatteryDecimals;
     std::tie(battery.colour, battery.style) = look(kBatteryLook);
-    battery.axis = PlotAxis::Left;
+    // Volts (about 12) on an axis of their own, not squashed beside speeds in the thousands.
+    battery.axis = PlotAxis::Right;
     battery.plotted = true;
     battery.hysteresis = BatteryWarning::kHysteresisVolts;
     ApplyBatterySettings(map, batteryFactor, batteryThreshold);
@@ -68,7 +69,7 @@ ChannelMap ChannelMap::Defaults(double batteryFactor, double batteryThreshold) {
         ChannelSettings& channel = *map.Find(letter);
         channel.name = name;
         std::tie(channel.colour, channel.style) = look(k);
-        channel.axis = PlotAxis::Right;
+        channel.axis = PlotAxis::Left;
         channel.plotted = true;
     };
     // Told apart by their line as well as their colour.

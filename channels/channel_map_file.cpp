@@ -4,11 +4,13 @@
 
 #include "channels/ascii_case.h"
 #include "channels/conversions.h"
+#include "channels/ini_text_edit.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace torvane {
 
@@ -70,7 +72,8 @@ std::optional<Enum> EnumFromText(std::string_view text,
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 3> kStyleNames = {"solid", "dash", "dot"};
+constexpr std::array<std::string_view, 5> kStyleNames = {"solid", "dash", "dot", "dashdot",
+                                                         "dashdotdot"};
 constexpr std::array<std::string_view, 2> kAxisNames = {"left", "right"};
 
 std::string Expects(std::string_view key, std::string_view what, std::string_view value) {
@@ -157,7 +160,7 @@ const std::array<Key<ChannelSettings>, 13> kChannelKeys = {{
      [](std::string_view key, std::string_view value, ChannelSettings& s) -> ReadOutcome {
          const std::optional<LineStyle> style = EnumFromText<LineStyle>(value, kStyleNames);
          if (!style)
-             return Expects(key, "solid, dash or dot", value);
+             return Expects(key, "solid, dash, dot, dashdot or dashdotdot", value);
          s.style = *style;
          return {};
      },
@@ -254,6 +257,67 @@ void WriteSection(std::string& text, std::string_view section,
     if (body.empty())
         return;
     text.append("\n[").append(section).append("]\n").append(body);
+}
+
+template <class Settings, std::size_t N>
+void EditSection(std::vector<IniEntryEdit>& edits, std::string_view section,
+                 const std::array<Key<Settings>, N>& keys, const Settings& before,
+                 const Settings& after, const Settings& defaults) {
+    for (const Key<Settings>& key : keys) {
+        const std::string value = key.write(after);
+        if (value == key.write(before))
+            continue;
+        std::optional<std::string> edited;
+        if (value != key.write(defaults))
+            edited = value;
+        edits.push_back({std::string(section), std::string(key.name), std::move(edited)});
+    }
+}
+
+// The values a kept section gives a key (in any case), in file order.
+std::vector<std::string> ValuesOf(const ForeignSection* section, std::string_view key) {
+    std::vector<std::string> values;
+    if (section)
+        for (const auto& [name, value] : section->entries)
+            if (EqualsIgnoringAsciiCase(name, key))
+                values.push_back(value);
+    return values;
+}
+
+const ForeignSection* FindForeign(const ChannelMap& map, std::string_view name) {
+    for (const ForeignSection& section : map.foreignSections)
+        if (section.name == name)
+            return &section;
+    return nullptr;
+}
+
+// A kept section's keys that changed: a key given a value gets it on every line, a key no
+// longer there goes.
+void EditForeignSection(std::vector<IniEntryEdit>& edits, const ForeignSection* before,
+                        const ForeignSection& after) {
+    if (before && before->entries == after.entries)
+        return;
+    for (std::size_t i = 0; i < after.entries.size(); ++i) {
+        const std::string& key = after.entries[i].first;
+        bool first = true;
+        for (std::size_t j = 0; j < i && first; ++j)
+            first = !EqualsIgnoringAsciiCase(after.entries[j].first, key);
+        const std::vector<std::string> values = ValuesOf(&after, key);
+        if (first && values != ValuesOf(before, key))
+            edits.push_back({after.name, key, values.back()});
+    }
+    if (before)
+        for (const auto& [key, value] : before->entries)
+            if (ValuesOf(&after, key).empty())
+                edits.push_back({after.name, key, std::nullopt});
+}
+
+// The reader's rule: a letter is its own section, [alarms] in any case, any other name as
+// spelled.
+bool SameMapSection(std::string_view name, std::string_view section) {
+    if (name.size() > 1 && EqualsIgnoringAsciiCase(name, kAlarmsSection))
+        return EqualsIgnoringAsciiCase(section, kAlarmsSection);
+    return name == section;
 }
 
 // Where the entries of the current section go.
@@ -385,6 +449,19 @@ std::string WriteChannelMap(const ChannelMap& map, const ChannelMap& defaults) {
             text.append(SingleLine(key)).append("=").append(SingleLine(value)).append("\n");
     }
     return text;
+}
+
+std::string EditChannelMapText(std::string_view text, const ChannelMap& before,
+                               const ChannelMap& after, const ChannelMap& defaults) {
+    std::vector<IniEntryEdit> edits;
+    for (char letter : kChannelLetters)
+        EditSection(edits, std::string_view(&letter, 1), kChannelKeys, *before.Find(letter),
+                    *after.Find(letter), *defaults.Find(letter));
+    EditSection(edits, kAlarmsSection, kLinkAlarmKeys, before.linkAlarms, after.linkAlarms,
+                defaults.linkAlarms);
+    for (const ForeignSection& section : after.foreignSections)
+        EditForeignSection(edits, FindForeign(before, section.name), section);
+    return EditIniText(text, edits, SameMapSection);
 }
 
 } // namespace torvane

@@ -1,5 +1,5 @@
 // Fuzzes the stream's [stream] section in channels.ini text and the stream's JSON: any text
-// takes the settings and reads them back, keeps the rest of its sections as they were, and
+// saved with the settings reads them back, keeps the rest of its sections as they were, and
 // takes them a second time without change; any text as channel names gives datagrams under the
 // limit, each one object holding no raw control character.
 #include "channels/ascii_case.h"
@@ -25,8 +25,13 @@ void CheckSettings(std::string_view text) {
     const ChannelMap defaults = ChannelMap::Defaults();
     const StreamSettings settings{text.size() % 2 == 0, "robot-" + std::to_string(text.size()),
                                   static_cast<std::uint16_t>(1 + text.size() % 65535)};
-    const std::string written = WithStreamSettings(text, settings);
     const ChannelMapReading before = ReadChannelMap(text, defaults);
+    const auto saved = [&](std::string_view file, const ChannelMap& map) {
+        ChannelMap changed = map;
+        PutStreamSettings(changed, settings);
+        return EditChannelMapText(file, map, changed, defaults);
+    };
+    const std::string written = saved(text, before.map);
     const ChannelMapReading after = ReadChannelMap(written, defaults);
     Require(ReadStreamSettings(after.map).settings == settings);
     // Everything but the stream's sections reads as it did.
@@ -37,7 +42,7 @@ void CheckSettings(std::string_view text) {
             return EqualsIgnoringAsciiCase(section.name, kStreamSection);
         });
     Require(beforeMap == afterMap);
-    Require(WithStreamSettings(written, settings) == written);
+    Require(saved(written, after.map) == written);
 }
 
 void CheckJson(std::string_view text) {

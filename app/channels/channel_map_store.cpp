@@ -60,13 +60,29 @@ std::optional<QString> ChannelMapStore::SetChannel(char letter, const ChannelSet
 std::optional<QString> ChannelMapStore::Set(const ChannelMap& map) {
     if (map == map_)
         return std::nullopt;
-    map_ = map;
+    const ChannelMap before = std::exchange(map_, map);
     emit Changed(map_);
-    return Save();
+    return Save(before);
 }
 
-std::optional<QString> ChannelMapStore::Save() const {
-    const std::string text = WriteChannelMap(map_, defaults_);
+std::optional<QString> ChannelMapStore::Save(const ChannelMap& before) const {
+    const auto failed = [this](const QString& why) {
+        return QCoreApplication::translate("ChannelMapStore", "Unable to write file \"%1\": %2")
+            .arg(QFileInfo(path_).fileName(), why);
+    };
+    // The operator may have written the file by hand: only what changed here is edited in it.
+    std::string text;
+    QFile current(path_);
+    if (current.exists()) {
+        if (!current.open(QIODevice::ReadOnly))
+            return failed(current.errorString());
+        const QByteArray bytes = current.readAll();
+        text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        current.close();
+    } else {
+        text = WriteChannelMap(before, defaults_);
+    }
+    text = EditChannelMapText(text, before, map_, defaults_);
     QSaveFile file(path_);
     // In a folder without write access an existing file is rewritten in place, as config.ini.
     file.setDirectWriteFallback(true);
@@ -75,8 +91,7 @@ std::optional<QString> ChannelMapStore::Save() const {
             static_cast<qint64>(text.size()) &&
         file.commit())
         return std::nullopt;
-    return QCoreApplication::translate("ChannelMapStore", "Unable to write file \"%1\": %2")
-        .arg(QFileInfo(path_).fileName(), file.errorString());
+    return failed(file.errorString());
 }
 
 QString ChannelMapProblemsText(const QString& fileName,

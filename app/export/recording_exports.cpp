@@ -67,7 +67,8 @@ private:
 
 } // namespace
 
-QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath) {
+QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath,
+                        const ChannelLabels& labels) {
     if (QString refused = RefusedOverwrite(recordingPath, csvPath); !refused.isEmpty())
         return refused;
     RecordingFile recording(recordingPath);
@@ -78,10 +79,13 @@ QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath) {
         return CannotWrite(csvPath, out);
     bool written = true;
     RecordingStreamReader reader = recording.Reader();
-    const auto error = WriteFramesCsv(reader, [&](std::string_view text) {
-        written = written && out.write(text.data(), static_cast<qint64>(text.size())) ==
-                                 static_cast<qint64>(text.size());
-    });
+    const auto error = WriteFramesCsv(
+        reader,
+        [&](std::string_view text) {
+            written = written && out.write(text.data(), static_cast<qint64>(text.size())) ==
+                                     static_cast<qint64>(text.size());
+        },
+        labels);
     if (error)
         return ReadError(recordingPath, *error); // QSaveFile drops the temporary file
     if (!written || !out.commit())

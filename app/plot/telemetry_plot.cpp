@@ -51,6 +51,10 @@ Qt::PenStyle PenStyleOf(LineStyle style) {
         return Qt::DashLine;
     case LineStyle::Dot:
         return Qt::DotLine;
+    case LineStyle::DashDot:
+        return Qt::DashDotLine;
+    case LineStyle::DashDotDot:
+        return Qt::DashDotDotLine;
     case LineStyle::Solid:
         break;
     }

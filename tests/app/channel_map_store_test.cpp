@@ -96,6 +96,29 @@ TEST(ChannelMapStore, AnEditIsInForceSavedAndToldAtOnce) {
     EXPECT_EQ(later.Map(), store.Map());
 }
 
+// An operator who edits channels.ini by hand and shares it with a robot keeps comments, order,
+// line ends and what this version does not know; only the edited line changes, and what was
+// changed in the file since it was read stays too.
+TEST(ChannelMapStore, AnEditKeepsTheOperatorsOwnText) {
+    const QByteArray mine = "; bench rig\r\n[T]\r\nname = Motor temperature\r\nscale=hot\r\n"
+                            "future=1\r\n\r\n[stream]\r\nport=9999\r\n";
+    WriteFile(QStringLiteral("channels.ini"), mine);
+    ChannelMapStore store;
+    store.Load(kFactor, kThreshold);
+    WriteFile(QStringLiteral("channels.ini"), mine + "; added meanwhile\r\n");
+
+    ChannelSettings temperature = *store.Map().Find('T');
+    temperature.name = "Stator temperature";
+    EXPECT_FALSE(store.SetChannel('T', temperature));
+    EXPECT_EQ(ReadFile(QStringLiteral("channels.ini")),
+              QByteArray("; bench rig\r\n[T]\r\nname = Stator temperature\r\nscale=hot\r\n"
+                         "future=1\r\n\r\n[stream]\r\nport=9999\r\n; added meanwhile\r\n"));
+
+    ChannelMapStore later;
+    later.Load(kFactor, kThreshold);
+    EXPECT_EQ(later.Map(), store.Map());
+}
+
 TEST(ChannelMapStore, ASaveThatFailsIsSaidAndTheEditStaysInForce) {
     ChannelMapStore store(QStringLiteral("no/such/folder/channels.ini"));
     store.Load(kFactor, kThreshold);

@@ -99,9 +99,31 @@ TEST(ConsoleProgram, ExportsTheFramesOfARecordingWithoutADisplay) {
         RunConsole({QStringLiteral("--export-csv"), recording, csv}, QStringLiteral("none"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-    EXPECT_EQ(ReadFile(csv), "time,link,channel,value,marker\n"
-                             "0.250000,udp,V,3182,0\n"
-                             "1.000000,serial,M,1500,0\n");
+    EXPECT_EQ(ReadFile(csv), "time,link,channel,value,marker,name,unit,shown\n"
+                             "0.250000,udp,V,3182,0,,,3182\n"
+                             "1.000000,serial,M,1500,0,,,1500\n");
+}
+
+// As the wide CSV does, the long one takes names, units and scales from channels.ini in the
+// working folder, with the console's own defaults for what it does not mention.
+TEST(ConsoleProgram, TheLongCsvTakesNamesUnitsAndScalesFromTheChannelMap) {
+    const QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    WriteFile(recording, "torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                         "250000 rx udp 127.0.0.1:4210 V00000C6E\n"
+                         "250000 rx serial M000005DC\\r\\nG00000007\\r\\n\n");
+    WriteFile(QStringLiteral("channels.ini"), "[M]\nunit=rpm\nscale=2\n");
+    const Finished run =
+        RunConsole({QStringLiteral("--export-csv"), recording, csv}, QStringLiteral("none"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = ReadFile(csv).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "time,link,channel,value,marker,name,unit,shown");
+    EXPECT_TRUE(lines[1].startsWith("0.250000,udp,V,3182,0,Battery,V,12.41"))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "0.250000,serial,M,1500,0,Motor 0,rpm,3000");
+    EXPECT_EQ(lines[3], "0.250000,serial,G,7,0,,,7");
 }
 
 TEST(ConsoleProgram, ARecordingThatCannotBeReadIsReportedWithStatus1AndNoCsv) {

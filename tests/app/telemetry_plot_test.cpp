@@ -73,9 +73,11 @@ TEST_F(TelemetryPlotTest, BatteryAndMotorsShowFromTheStartOtherChannelsWhenTicke
     EXPECT_FALSE(plot.SeriesShown('g'));
     EXPECT_TRUE(Points('g').empty());
     EXPECT_NE(plot.Graph('g')->name().indexOf(QStringLiteral("42")), -1);
-    // Volts on the left axis, converted; the last frame is 0.1 s before now.
-    EXPECT_EQ(plot.Graph('V')->valueAxis(), plot.Plot().yAxis);
-    EXPECT_EQ(plot.Graph('M')->valueAxis(), plot.Plot().yAxis2);
+    // Volts on the right axis, converted, the motors on the left; the last frame is 0.1 s
+    // before now.
+    EXPECT_EQ(plot.Graph('V')->valueAxis(), plot.Plot().yAxis2);
+    EXPECT_EQ(plot.Graph('M')->valueAxis(), plot.Plot().yAxis);
+    EXPECT_EQ(plot.Graph('N')->valueAxis(), plot.Plot().yAxis);
     EXPECT_DOUBLE_EQ(Points('V').back().second, 11.91);
     EXPECT_NEAR(Points('V').back().first, -0.1, 1e-9);
 
@@ -191,9 +193,9 @@ TEST_F(TelemetryPlotTest, AnAxisNeverZoomsIntoNoise) {
         now += 100ms;
     }
     plot.Redraw();
-    EXPECT_GE(plot.Plot().yAxis->range().size(), 0.5);
-    EXPECT_TRUE(plot.Plot().yAxis->range().contains(12.41));
-    EXPECT_GE(plot.Plot().yAxis2->range().size(), 20.0);
+    EXPECT_GE(plot.Plot().yAxis2->range().size(), 0.5);
+    EXPECT_TRUE(plot.Plot().yAxis2->range().contains(12.41));
+    EXPECT_GE(plot.Plot().yAxis->range().size(), 20.0);
 }
 
 // Every one of the 40 channels plotted at once: a series each, drawn in the look the default map
@@ -224,8 +226,9 @@ TEST_F(TelemetryPlotTest, AllFortyChannelsPlottedEachInItsOwnLook) {
         EXPECT_EQ(plot.Graph(letter)->valueAxis(),
                   settings.axis == PlotAxis::Left ? plot.Plot().yAxis : plot.Plot().yAxis2);
     }
-    // As many looks drawn as the map has (its palette's colours times its line styles).
-    EXPECT_EQ(looks.size(), mapLooks.size());
+    // Forty looks drawn, as the map has them: none alike.
+    EXPECT_EQ(mapLooks.size(), kChannelCount);
+    EXPECT_EQ(looks.size(), kChannelCount);
     EXPECT_EQ(plot.Graph('M')->pen().style(), Qt::SolidLine);
     EXPECT_EQ(plot.Graph('N')->pen().style(), Qt::DashLine);
     // The legend wraps into rows that fit the plot's width.
@@ -242,8 +245,9 @@ TEST_F(TelemetryPlotTest, MapChangesAddAndRemoveSeriesOnTheirAxes) {
         now += 100ms;
     }
     plot.Redraw();
-    EXPECT_EQ(plot.Plot().yAxis->label(), QStringLiteral("V"));
-    EXPECT_EQ(plot.Plot().yAxis2->label(), QStringLiteral("Motor 0, Motor 1"));
+    // By default the right axis is the battery's, labelled with its unit.
+    EXPECT_EQ(plot.Plot().yAxis->label(), QStringLiteral("Motor 0, Motor 1"));
+    EXPECT_EQ(plot.Plot().yAxis2->label(), QStringLiteral("V"));
 
     ChannelMap map = ChannelMap::Defaults(kVoltsPerCount);
     ChannelSettings& current = *map.Find('I');
@@ -256,7 +260,8 @@ TEST_F(TelemetryPlotTest, MapChangesAddAndRemoveSeriesOnTheirAxes) {
     temperature.unit = "°C";
     temperature.plotted = true;
     map.Find('N')->plotted = false;
-    map.Find('V')->axis = PlotAxis::Right;
+    map.Find('M')->axis = PlotAxis::Right;
+    map.Find('V')->axis = PlotAxis::Left;
     plot.SetChannelMap(map);
     plot.SetBatteryThreshold(9.0);
     plot.Redraw();
@@ -265,9 +270,9 @@ TEST_F(TelemetryPlotTest, MapChangesAddAndRemoveSeriesOnTheirAxes) {
         char channel;
         bool shown;
         QCPAxis* axis;
-    } rows[] = {{'V', true, plot.Plot().yAxis2},
+    } rows[] = {{'V', true, plot.Plot().yAxis},
                 {'M', true, plot.Plot().yAxis2},
-                {'N', false, plot.Plot().yAxis2},
+                {'N', false, plot.Plot().yAxis},
                 {'I', true, plot.Plot().yAxis2},
                 {'T', true, plot.Plot().yAxis}};
     for (const auto& row : rows) {
@@ -279,12 +284,12 @@ TEST_F(TelemetryPlotTest, MapChangesAddAndRemoveSeriesOnTheirAxes) {
     }
     EXPECT_NE(plot.Graph('I')->name().indexOf(QStringLiteral("Current 1004 mA")), -1)
         << plot.Graph('I')->name().toStdString();
-    EXPECT_EQ(plot.Plot().yAxis->label(), QStringLiteral("°C"));
-    EXPECT_EQ(plot.Plot().yAxis2->label(), QStringLiteral("mA, Motor 0, V"));
+    EXPECT_EQ(plot.Plot().yAxis->label(), QStringLiteral("°C, V"));
+    EXPECT_EQ(plot.Plot().yAxis2->label(), QStringLiteral("mA, Motor 0"));
     // The threshold line goes with the battery.
     auto* line = qobject_cast<QCPItemStraightLine*>(plot.Plot().item(0));
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->point1->valueAxis(), plot.Plot().yAxis2);
+    EXPECT_EQ(line->point1->valueAxis(), plot.Plot().yAxis);
 
     // A series the operator ticked stays as it is while its "plotted" setting stays.
     plot.SetSeriesShown('N', true);
@@ -355,10 +360,10 @@ TEST_F(TelemetryPlotTest, ThresholdIsADashedLineOnTheVoltsAxis) {
     EXPECT_TRUE(line->visible());
     EXPECT_EQ(line->pen().style(), Qt::DashLine);
     EXPECT_DOUBLE_EQ(line->point1->value(), 11.0);
-    EXPECT_EQ(line->point1->valueAxis(), plot.Plot().yAxis);
+    EXPECT_EQ(line->point1->valueAxis(), plot.Plot().yAxis2);
     // The volts axis follows the battery, not the line.
-    EXPECT_TRUE(plot.Plot().yAxis->range().contains(12.0));
-    EXPECT_FALSE(plot.Plot().yAxis->range().contains(11.0));
+    EXPECT_TRUE(plot.Plot().yAxis2->range().contains(12.0));
+    EXPECT_FALSE(plot.Plot().yAxis2->range().contains(11.0));
 
     plot.SetBatteryThreshold(0);
     plot.Redraw();

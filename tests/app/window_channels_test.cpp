@@ -196,9 +196,10 @@ TEST_F(ChannelsWindowTest, AnEditOnThePageTakesEffectAtOnceAndIsSaved) {
     EXPECT_EQ(Panel().Store().Map().Find('T')->name, "Heat");
     QFile saved(QStringLiteral("channels.ini"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    // Each edit adds its key at the end of the section, as an operator editing by hand would.
     EXPECT_EQ(saved.readAll(), QByteArray("; Torvane channel map: only what differs from the "
                                           "defaults (see docs/channels.md).\n\n[T]\nname=Heat\n"
-                                          "unit=°C\nscale=0.5\nhigh=40\n"));
+                                          "scale=0.5\nunit=°C\nhigh=40\n"));
     // The new limit watches the next frame.
     Deliver("T00000064");
     EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): Heat high on UDP: 50 °C, limit 40 °C"));

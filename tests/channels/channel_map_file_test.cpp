@@ -51,6 +51,13 @@ TEST(ChannelMapFile, Reading) {
              s.minDuration = std::chrono::milliseconds(1500);
          }),
          {}},
+        {"the dash-dot styles; the later of two entries wins",
+         "[T]\nstyle=DashDot\n[U]\nstyle=dot\nstyle=dashdotdot\n",
+         [](ChannelMap& map) {
+             map.Find('T')->style = LineStyle::DashDot;
+             map.Find('U')->style = LineStyle::DashDotDot;
+         },
+         {}},
         {"blanks around keys, values and headers, CR LF, any case of keys and words",
          "  [ T ]  \r\n  Name =  Hot thing \r\nPLOT=True\r\nStyle = DASH\r\n",
          t([](S& s) {
@@ -116,7 +123,7 @@ TEST(ChannelMapFile, Reading) {
          none,
          {{2, "\"colour\" expects #RRGGBB, not \"red\""},
           {3, "\"colour\" expects #RRGGBB, not \"#12345\""},
-          {4, "\"style\" expects solid, dash or dot, not \"wavy\""},
+          {4, "\"style\" expects solid, dash, dot, dashdot or dashdotdot, not \"wavy\""},
           {5, "\"axis\" expects left or right, not \"up\""},
           {6, "\"plot\" expects yes or no, not \"maybe\""}}},
         {"unknown key",
@@ -197,6 +204,34 @@ TEST(ChannelMapFile, WrittenText) {
               "\n[g]\ncolour=#FFFFFF\n"
               "\n[alarms]\nstale=no\n"
               "\n[stream]\nport=9000\n");
+}
+
+// The battery volts default to the right axis and the motors to the left; a channels.ini that
+// puts them elsewhere still wins, and a map that moves them writes where they went.
+TEST(ChannelMapFile, AnAxisTheFileSetsWinsOverTheDefaults) {
+    const struct {
+        const char* name;
+        const char* text;
+        PlotAxis battery;
+        PlotAxis motor;
+    } rows[] = {
+        {"defaults", "", PlotAxis::Right, PlotAxis::Left},
+        {"swapped back by the file", "[V]\naxis=left\n[M]\naxis=Right\n", PlotAxis::Left,
+         PlotAxis::Right},
+        {"the defaults written out", "[V]\naxis=right\n[M]\naxis=left\n", PlotAxis::Right,
+         PlotAxis::Left},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ChannelMapReading reading = ReadChannelMap(row.text, kDefaults);
+        EXPECT_TRUE(reading.problems.empty());
+        EXPECT_EQ(reading.map.Find('V')->axis, row.battery);
+        EXPECT_EQ(reading.map.Find('M')->axis, row.motor);
+        EXPECT_EQ(reading.map.Find('N')->axis, PlotAxis::Left);
+    }
+    ChannelMap moved = kDefaults;
+    moved.Find('V')->axis = PlotAxis::Left;
+    EXPECT_NE(WriteChannelMap(moved, kDefaults).find("[V]\naxis=left\n"), std::string::npos);
 }
 
 // The battery factor is config.ini's: V's scale is written only when the operator gave V a

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace torvane {
@@ -35,7 +37,8 @@ TEST(ChannelMap, PresetChannels) {
     EXPECT_EQ(battery.unit, "V");
     EXPECT_EQ(battery.scale, 0.004);
     EXPECT_EQ(battery.offset, 0.0);
-    EXPECT_EQ(battery.axis, PlotAxis::Left);
+    // Volts on an axis of their own, apart from the motors' speeds in the hundreds.
+    EXPECT_EQ(battery.axis, PlotAxis::Right);
     EXPECT_TRUE(battery.plotted);
     EXPECT_EQ(battery.low, 11.5);
     EXPECT_EQ(battery.high, std::nullopt);
@@ -49,7 +52,7 @@ TEST(ChannelMap, PresetChannels) {
         EXPECT_EQ(motor.name, name);
         EXPECT_EQ(motor.unit, "");
         EXPECT_EQ(motor.scale, 1.0);
-        EXPECT_EQ(motor.axis, PlotAxis::Right);
+        EXPECT_EQ(motor.axis, PlotAxis::Left);
         EXPECT_TRUE(motor.plotted);
         EXPECT_FALSE(motor.low || motor.high);
     }
@@ -67,24 +70,38 @@ TEST(ChannelMap, OtherChannelsAreRawUnplottedAndUnwatched) {
         EXPECT_EQ(channel.DisplayName(letter), std::string(1, letter));
         EXPECT_EQ(channel.Shown(-5), -5.0);
         EXPECT_FALSE(channel.plotted);
+        EXPECT_EQ(channel.axis, PlotAxis::Left);
         EXPECT_FALSE(channel.low || channel.high);
     }
 }
 
-// Colour and line style together tell the channels apart: V, M, N and the first 18 others
-// all look different (7 colours, 3 line styles).
+// Colour and line style together tell the channels apart: all 40 look different, in the
+// colour-blind-safe palette, and V, M and N keep the looks operators know them by.
 TEST(ChannelMap, DefaultLooksAreDistinct) {
     const ChannelMap map = ChannelMap::Defaults();
     std::set<std::pair<std::string, LineStyle>> looks;
-    std::size_t others = 0;
     for (char letter : kChannelLetters) {
+        SCOPED_TRACE(letter);
         const ChannelSettings& channel = *map.Find(letter);
-        ASSERT_EQ(channel.colour.size(), 7U) << letter;
-        EXPECT_EQ(channel.colour.find_first_not_of("#0123456789ABCDEF"), std::string::npos);
-        const bool preset = letter == 'V' || letter == 'M' || letter == 'N';
-        if (preset || others++ < kChannelPalette.size() * 3 - 3) {
-            EXPECT_TRUE(looks.insert({channel.colour, channel.style}).second) << letter;
-        }
+        EXPECT_NE(std::find(kChannelPalette.begin(), kChannelPalette.end(), channel.colour),
+                  kChannelPalette.end());
+        EXPECT_TRUE(looks.insert({channel.colour, channel.style}).second);
+    }
+    EXPECT_EQ(looks.size(), kChannelCount);
+    EXPECT_EQ(std::set<std::string_view>(kChannelPalette.begin(), kChannelPalette.end()).size(),
+              kChannelPalette.size());
+
+    const struct {
+        char letter;
+        std::string colour;
+        LineStyle style;
+    } presets[] = {{'V', "#0072B2", LineStyle::Solid},
+                   {'M', "#D55E00", LineStyle::Solid},
+                   {'N', "#009E73", LineStyle::Dash}};
+    for (const auto& preset : presets) {
+        SCOPED_TRACE(preset.letter);
+        EXPECT_EQ(map.Find(preset.letter)->colour, preset.colour);
+        EXPECT_EQ(map.Find(preset.letter)->style, preset.style);
     }
 }
 

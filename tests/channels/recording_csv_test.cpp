@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace torvane {
 namespace recording_csv_test {
@@ -21,10 +22,10 @@ TEST(RecordingCsvTest, RowsPerFrameInTheOrderDecoded) {
                                   "1234567 rx serial 05DD\\r\\nFFFFFFFF\\r\\n\n";
     std::string csv;
     EXPECT_EQ(AppendFramesCsv(recording, csv), std::nullopt);
-    EXPECT_EQ(csv, "time,link,channel,value,marker\n"
-                   "0.000000,serial,M,1500,0\n"
-                   "0.001500,udp,V,3182,1\n"
-                   "1.234567,serial,N,1501,0\n");
+    EXPECT_EQ(csv, "time,link,channel,value,marker,name,unit,shown\n"
+                   "0.000000,serial,M,1500,0,,,1500\n"
+                   "0.001500,udp,V,3182,1,,,3182\n"
+                   "1.234567,serial,N,1501,0,,,1501\n");
 }
 
 TEST(RecordingCsvTest, AWrongLineEndsTheRowsWithItsNumber) {
@@ -35,7 +36,7 @@ TEST(RecordingCsvTest, AWrongLineEndsTheRowsWithItsNumber) {
     const std::optional<RecordingReadError> error = AppendFramesCsv(recording, csv);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->lineNumber, 3u);
-    EXPECT_EQ(csv, "time,link,channel,value,marker\n0.000000,udp,M,1,0\n");
+    EXPECT_EQ(csv, "time,link,channel,value,marker,name,unit,shown\n0.000000,udp,M,1,0,,,1\n");
 }
 
 TEST(RecordingCsvTest, AWrongHeaderGivesNoRows) {
@@ -44,6 +45,38 @@ TEST(RecordingCsvTest, AWrongHeaderGivesNoRows) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->lineNumber, 1u);
     EXPECT_EQ(csv, kRecordingCsvHeader);
+}
+
+struct LabelRow {
+    const char* name;
+    std::optional<ChannelLabel> label;
+    std::string row; // of the frame V00000C6E
+};
+
+// The channel map's name, unit and shown value follow the recording's own five columns, which
+// stay where scripts read them.
+TEST(RecordingCsvTest, TheChannelMapNamesConvertsAndGivesUnitsAfterTheFrame) {
+    const std::string recording = std::string(kHeader) + "1500 rx udp 127.0.0.1:4210 V00000C6E\n";
+    const std::vector<LabelRow> rows = {
+        {"no label: no name or unit, the raw value shown", std::nullopt,
+         "0.001500,udp,V,3182,0,,,3182\n"},
+        {"name, unit, scale and offset", ChannelLabel{"Battery", "V", 0.005, -1.0},
+         "0.001500,udp,V,3182,0,Battery,V,14.91\n"},
+        {"a label without a name or unit", ChannelLabel{"", "", 2.0, 0.0},
+         "0.001500,udp,V,3182,0,,,6364\n"},
+        {"cells quoted as CSV needs", ChannelLabel{"Pack, \"main\"", "V", 1.0, 0.0},
+         "0.001500,udp,V,3182,0,\"Pack, \"\"main\"\"\",V,3182\n"},
+        {"a conversion that overflows leaves the shown value empty",
+         ChannelLabel{"Huge", "", 1e308, 0.0}, "0.001500,udp,V,3182,0,Huge,,\n"},
+    };
+    for (const LabelRow& row : rows) {
+        std::string csv;
+        const auto labels = [&row](char letter) {
+            return letter == 'V' ? row.label : std::nullopt;
+        };
+        EXPECT_EQ(AppendFramesCsv(recording, csv, labels), std::nullopt) << row.name;
+        EXPECT_EQ(csv, std::string(kRecordingCsvHeader) + row.row) << row.name;
+    }
 }
 
 // A long recording read from a stream comes out in pieces of bounded size, together the rows
@@ -74,7 +107,7 @@ TEST(RecordingCsvTest, AStreamedRecordingIsWrittenInBoundedPieces) {
               std::nullopt);
     EXPECT_EQ(pieces, whole);
     EXPECT_EQ(whole.size(),
-              kRecordingCsvHeader.size() + 20'000 * 2 * sizeof("0.019999,serial,M,1,0"));
+              kRecordingCsvHeader.size() + 20'000 * 2 * sizeof("0.019999,serial,M,1,0,,,1"));
     EXPECT_LT(largest, 128u * 1024);
     EXPECT_GT(whole.size(), 4 * largest);
 }

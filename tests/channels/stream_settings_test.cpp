@@ -1,4 +1,4 @@
-// The stream's [stream] section: what it reads, what a bad entry reports, and that writing it
+// The stream's [stream] section: what it reads, what a bad entry reports, and that saving it
 // into channels.ini keeps the rest of the file byte for byte and reads back the same.
 #include "channels/stream_settings.h"
 
@@ -73,6 +73,15 @@ struct WriteRow {
     std::string after;
 };
 
+// Saving the settings edits channels.ini as the operator would.
+std::string Saved(std::string_view text, const StreamSettings& settings) {
+    const ChannelMap defaults = ChannelMap::Defaults();
+    const ChannelMap before = ReadChannelMap(text, defaults).map;
+    ChannelMap after = before;
+    PutStreamSettings(after, settings);
+    return EditChannelMapText(text, before, after, defaults);
+}
+
 TEST(StreamSettings, WritingIntoTheFileKeepsTheRest) {
     const StreamSettings on = Settings(true, "127.0.0.1", 9870);
     const std::string entries = "enabled=yes\nhost=127.0.0.1\nport=9870\n";
@@ -86,17 +95,19 @@ TEST(StreamSettings, WritingIntoTheFileKeepsTheRest) {
         {"the section's entries are replaced in place; comments, other keys and sections stay",
          "[T]\r\nname=x\r\n\r\n [Stream] \r\n; where PlotJuggler runs\r\nHOST = old\r\nrate=30\r\n"
          "port=1\r\n\r\n[alarms]\r\nstale=no\r\n",
-         "[T]\r\nname=x\r\n\r\n [Stream] \r\n" + entries +
-             "; where PlotJuggler runs\r\nrate=30\r\n\r\n[alarms]\r\nstale=no\r\n"},
+         "[T]\r\nname=x\r\n\r\n [Stream] \r\n; where PlotJuggler runs\r\nHOST = 127.0.0.1\r\n"
+         "rate=30\r\nport=9870\r\nenabled=yes\r\n\r\n[alarms]\r\nstale=no\r\n"},
         {"a header on the last line without a line feed", "[stream]", "[stream]\n" + entries},
-        {"a second section loses its three keys, keeps the rest",
+        {"a section met twice: each entry of a key takes the value, a new one goes last",
          "[stream]\nport=1\n[G]\nname=g\n[stream]\nenabled=no\nx=1\n",
-         "[stream]\n" + entries + "[G]\nname=g\n[stream]\nx=1\n"},
+         "[stream]\nport=9870\n[G]\nname=g\n[stream]\nenabled=yes\nx=1\nhost=127.0.0.1\n"},
         {"a key commented out stays as it is", "[stream]\n;port=1\n",
          "[stream]\n" + entries + ";port=1\n"},
+        {"settings already in the file change nothing", "[stream]\n" + entries + "; end\n",
+         "[stream]\n" + entries + "; end\n"},
     };
     for (const WriteRow& row : rows) {
-        const std::string written = WithStreamSettings(row.before, on);
+        const std::string written = Saved(row.before, on);
         EXPECT_EQ(written, row.after) << row.name;
         EXPECT_EQ(ReadText(written).settings, on) << row.name;
     }
@@ -113,7 +124,8 @@ TEST(StreamSettings, RoundTripThroughTheMapAndItsFile) {
     EXPECT_EQ(ReadStreamSettings(again).settings, settings);
     EXPECT_EQ(again.Find('T')->name, "Temp");
     ASSERT_EQ(again.foreignSections.size(), 2u);
-    EXPECT_EQ(again.foreignSections[0].entries.back(),
+    // The other key stays where it stood.
+    EXPECT_EQ(again.foreignSections[0].entries.at(1),
               (std::pair<std::string, std::string>{"rate", "30"}));
     EXPECT_EQ(again.foreignSections[1].name, "later");
 

@@ -28,7 +28,7 @@ inline constexpr std::size_t kChannelCount = kChannelLetters.size();
 
 bool IsChannelLetter(char c);
 
-enum class LineStyle { Solid, Dash, Dot };
+enum class LineStyle { Solid, Dash, Dot, DashDot, DashDotDot };
 enum class PlotAxis { Left, Right };
 
 struct ChannelSettings {
@@ -78,8 +78,9 @@ struct ForeignSection {
 
 class ChannelMap {
 public:
-    // The map before the operator changed anything: V, M and N as the console always showed
-    // them, every other channel unnamed and raw, in a colour-blind-safe colour and line style.
+    // The map before the operator changed anything: V, M and N plotted (the battery volts on
+    // the right axis, the motors on the left), every other channel unnamed, raw and on the
+    // left, each in a colour-blind-safe look of its own.
     // V is "Battery" in volts with `batteryFactor` as its scale, and `batteryThreshold` (the
     // "Battery Voltage Tresh" setting) as its low limit with 0.1 V of hysteresis; a threshold
     // not above 0 (NaN included) gives V no low limit, as it turns the low-battery warning off.
@@ -106,10 +107,17 @@ private:
 // limit the threshold (none for a threshold not above 0), as Defaults sets them.
 void ApplyBatterySettings(ChannelMap& map, double batteryFactor, double batteryThreshold);
 
-// The colours the default map cycles through (Okabe and Ito's palette, safe for the common
-// colour-vision deficiencies), each also with a dashed and a dotted line before it repeats.
-inline constexpr std::array<std::string_view, 7> kChannelPalette = {
-    "#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#000000",
+// The colours of the default map: Okabe and Ito's palette, safe for the common colour-vision
+// deficiencies, its yellow last as the hardest to see on white.
+inline constexpr std::array<std::string_view, 8> kChannelPalette = {
+    "#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#000000", "#F0E442",
+};
+
+// The line styles of the default map, in the order they are taken: each colour solid first,
+// then each dashed, and so on; 8 colours by 5 styles give each of the 40 channels a look of
+// its own.
+inline constexpr std::array<LineStyle, 5> kChannelLineStyles = {
+    LineStyle::Solid, LineStyle::Dash, LineStyle::Dot, LineStyle::DashDot, LineStyle::DashDotDot,
 };
 
 } // namespace torvane

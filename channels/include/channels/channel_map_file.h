@@ -34,6 +34,14 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
 // the same defaults gives `map` back.
 std::string WriteChannelMap(const ChannelMap& map, const ChannelMap& defaults);
 
+// channels.ini's text once the map went from `before` to `after`: only the settings that
+// changed are edited in it (see EditIniText), so the operator's comments, order, line ends and
+// entries this version does not know stay as they were. A channel or [alarms] setting back at
+// its default is deleted; a kept section's entries are edited key by key. Reading the result
+// over `defaults` gives `after` when `text` read as `before`.
+std::string EditChannelMapText(std::string_view text, const ChannelMap& before,
+                               const ChannelMap& after, const ChannelMap& defaults);
+
 // `text` without the blanks around it (spaces, tabs, a carriage return).
 std::string_view TrimmedIniText(std::string_view text);
 

@@ -7,7 +7,7 @@
 //   port=9870
 //
 // The channel map's reader keeps the section as one it does not know (ForeignSection); these
-// functions read the settings from it and write them into a map or into the file's text.
+// functions read the settings from it and put them into it.
 #pragma once
 
 #include "channels/channel_map.h"
@@ -43,14 +43,10 @@ struct StreamSettingsReading {
 // as one, later entries win); what it does not set, or sets wrongly, keeps its default.
 StreamSettingsReading ReadStreamSettings(const ChannelMap& map);
 
-// Puts `settings` into the map's [stream] section, keeping its other entries and every other
-// section; a map without one gets it.
+// Puts `settings` into the map's [stream] sections as an operator would edit them: a key's
+// entries take the new value where they stand, a key not there yet goes at the end of the first
+// section, and a map without one gets the section. Other entries and sections stay; saved with
+// EditChannelMapText, only the changed lines of the file change.
 void PutStreamSettings(ChannelMap& map, const StreamSettings& settings);
-
-// channels.ini's text with `settings` in its [stream] section. Everything else stays byte for
-// byte: other sections, comments, blank lines, and entries of [stream] other than the three.
-// The three go right below the first [stream] header; a file without one gets the section at
-// its end.
-std::string WithStreamSettings(std::string_view fileText, const StreamSettings& settings);
 
 } // namespace torvane

@@ -1,7 +1,8 @@
 // The channel map the console works with, and its file "channels.ini" beside config.ini (whose
 // keys stay as they are). Holds the map, reads the file over the defaults of the "Config"
-// page's battery settings, saves every change at once and tells its listeners (the Channels
-// page, the alarms, the plot, the exports) through Changed.
+// page's battery settings, saves every change at once (editing only the changed lines, so the
+// operator's own text stays) and tells its listeners (the Channels page, the alarms, the plot,
+// the exports) through Changed.
 #pragma once
 
 #include "channels/channel_map.h"
@@ -50,7 +51,8 @@ signals:
     void Changed(const torvane::ChannelMap& map);
 
 private:
-    std::optional<QString> Save() const;
+    // Edits the file from `before` to the map: the rest of its text stays as it is.
+    std::optional<QString> Save(const ChannelMap& before) const;
 
     QString path_;
     ChannelMap defaults_;

@@ -2,9 +2,9 @@
 // wide CSV (a column per channel) and MCAP. Each reads the recording as it goes, writes a
 // temporary file beside the output and puts it in place only when all went well, and refuses an
 // output that is the recording itself. Each returns what went wrong, empty when nothing did.
-// The wide CSV names its channels with `labels` (the channel map's names, units and
-// conversions), MCAP with the channel map, which also gives it the alarms to write; the long
-// CSV is the recording's raw frames.
+// Each names its channels from the channel map (names, units and conversions): the long CSV
+// in columns after the recording's raw frame, the wide CSV in its headers, MCAP in its topics
+// and messages, where the map also gives it the alarms to write.
 #pragma once
 
 #include "channels/channel_labels.h"
@@ -17,7 +17,8 @@
 
 namespace torvane {
 
-QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath);
+QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath,
+                        const ChannelLabels& labels = NoChannelLabels);
 QString ExportWideCsv(const QString& recordingPath, const QString& csvPath,
                       const ChannelLabels& labels = NoChannelLabels);
 // `cancel`, when given and set, ends the export early as a failed one (no file is left).

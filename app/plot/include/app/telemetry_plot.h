@@ -1,6 +1,6 @@
 // The "Data" page's live plot: every channel seen can be a series, named, converted, coloured and
-// placed on the left or right axis as the channel map says (by default battery volts on the
-// left, motor speeds on the right), over a chosen time span. Frames are kept raw in a
+// placed on the left or right axis as the channel map says (by default motor speeds on the
+// left, battery volts on the right), over a chosen time span. Frames are kept raw in a
 // TelemetryHistory as they come; the plot is drawn from it on a timer, at most 30 times a second
 // and only when the view changed, from points thinned to one column per pixel, so a changed
 // conversion redraws all that is kept.
