@@ -123,7 +123,11 @@ TEST_F(ChannelsWindowTest, ACrossingRaisesOneAlarmThatStaysUntilAcknowledged) {
     EXPECT_EQ(ChannelAlarms()[0].repeats, 1u);
     EXPECT_EQ(beeps, 2);
 
-    Panel().AlarmView().selectRow(0);
+    // Selected through the model: a view's selectRow follows the keyboard modifiers Qt last
+    // saw, which an earlier test in the same process may have left pressed.
+    QTableView& view = Panel().AlarmView();
+    view.selectionModel()->select(view.model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Panel().Page().findChild<QPushButton*>(QStringLiteral("BAlarmAcknowledge"))->click();
     EXPECT_TRUE(ChannelAlarms()[0].acknowledged);
     EXPECT_EQ(AlarmField(), QString());
