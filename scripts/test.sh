@@ -6,7 +6,7 @@
 #   2. fuzz: the fuzz targets, each for a bounded time (clang/libFuzzer);
 #   3. windows-core: what lies below Qt cross-built for Windows (MinGW-w64) and its tests run under
 #      Wine, compared with the asan build's, and the portability check (windows-core.sh), beside
-#      the fuzz step and the package;
+#      the asan tests, the fuzz step and the package;
 #   4. package: the release build of the two programs, packed as users get it and checked
 #      (check-package.sh).
 # Before them, `npm ci` installs the MCAP reference reader the tests read exports with
@@ -43,17 +43,19 @@ rm -f build/windows-core.log
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 step "npm ci" npm ci --prefix "$root/tests/mcap_reader" --no-audit --no-fund
 step "asan build" build asan
-step "asan tests" ctest --preset asan -j "$jobs"
-
-# The Windows core runs beside the fuzz targets (which run for a fixed time whatever the load)
-# and the package build; its output is shown when it fails.
+# The Windows core runs beside the sanitizer tests (which leave a core idle for half their time,
+# waiting on timers and the other programs they start), the fuzz targets (which run for a fixed
+# time whatever the load) and the package build; its output is shown when it fails.
 windows_log="build/windows-core.log"
 windows_start="$SECONDS"
 # The MinGW syntax pass over the Qt-using sources is left to scripts/windows-core.sh run by hand:
 # here the POSIX header and call check stands for it, which keeps the command within its time.
 PORTABILITY_SYNTAX=0 "$root/scripts/windows-core.sh" build/asan >"$windows_log" 2>&1 &
 windows_pid=$!
+# A failing step ends the command; the Windows core ends with it.
+trap 'kill "$windows_pid" 2>/dev/null || true' EXIT
 
+step "asan tests" ctest --preset asan -j "$jobs"
 step "fuzz build" build fuzz
 step "fuzz tests" ctest --preset fuzz -j "$jobs"
 step "package" "$root/scripts/check-package.sh"
@@ -64,7 +66,7 @@ if ! wait "$windows_pid"; then
     exit 1
 fi
 tail -n 20 "$windows_log"
-timings+=("$(printf '%-12s %5d s (beside fuzz and package)' "windows core" $((SECONDS - windows_start)))")
+timings+=("$(printf '%-12s %5d s (beside the tests, fuzz and package)' "windows core" $((SECONDS - windows_start)))")
 
 printf '%s\n' "${timings[@]}"
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
