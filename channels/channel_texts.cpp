@@ -9,8 +9,6 @@
 
 namespace torvane {
 
-namespace {} // namespace
-
 std::string FixedText(double value, int decimals) {
     if (!std::isfinite(value))
         return std::isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
@@ -76,15 +74,25 @@ std::string AlarmLimitName(AlarmLimit limit) {
     return {};
 }
 
+AlarmValueTexts AlarmValueAndLimitTexts(const ChannelSettings& channel, double value,
+                                        double limit) {
+    ChannelSettings look = channel;
+    look.decimals = std::clamp(look.decimals, 0, kMaxChannelDecimals);
+    while (look.decimals < kMaxChannelDecimals &&
+           FixedText(value, look.decimals) == FixedText(limit, look.decimals))
+        ++look.decimals;
+    return {ValueInUnitText(look, value), ValueInUnitText(look, limit)};
+}
+
 std::string AlarmText(const AlarmRecord& record, const ChannelMap& map) {
     if (record.limit == AlarmLimit::Stale || record.limit == AlarmLimit::Lost)
         return LinkName(record.link) + ' ' + AlarmLimitName(record.limit);
     const ChannelSettings* channel = map.Find(record.letter);
     const ChannelSettings plain;
-    const ChannelSettings& look = channel ? *channel : plain;
+    const AlarmValueTexts texts =
+        AlarmValueAndLimitTexts(channel ? *channel : plain, record.value, record.limitValue);
     return record.channelName + ' ' + AlarmLimitName(record.limit) + " on " +
-           LinkName(record.link) + ": " + ValueInUnitText(look, record.value) + ", limit " +
-           ValueInUnitText(look, record.limitValue);
+           LinkName(record.link) + ": " + texts.value + ", limit " + texts.limit;
 }
 
 } // namespace torvane

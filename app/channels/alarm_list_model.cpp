@@ -108,13 +108,15 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
         return IsLinkAlarm(record) ? tr("%1 link").arg(QText(LinkName(record.link)))
                                    : QText(record.channelName);
     case Value:
-        return IsLinkAlarm(record) || !channel ? QString()
-                                               : QText(ValueInUnitText(*channel, record.value));
+        return IsLinkAlarm(record) || !channel
+                   ? QString()
+                   : QText(
+                         AlarmValueAndLimitTexts(*channel, record.value, record.limitValue).value);
     case Limit:
         if (IsLinkAlarm(record) || !channel)
             return QText(AlarmLimitName(record.limit));
         return QText(AlarmLimitName(record.limit) + ' ' +
-                     ValueInUnitText(*channel, record.limitValue));
+                     AlarmValueAndLimitTexts(*channel, record.value, record.limitValue).limit);
     case LinkColumn:
         return QText(LinkName(record.link));
     case State: {

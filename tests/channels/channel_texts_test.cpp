@@ -89,6 +89,23 @@ TEST(ChannelTexts, AlarmText) {
     battery.limitValue = 10.5;
     EXPECT_EQ(AlarmText(battery, map), "Battery low on UDP: 10.21 V, limit 10.50 V");
 
+    // With the channel's decimals a value just beyond its limit would read as the limit.
+    ChannelMap tenths = map;
+    ChannelSettings& temperature = *tenths.Find('T');
+    temperature.name = "Motor temperature";
+    temperature.unit = "C";
+    temperature.scale = 0.1;
+    temperature.decimals = 0;
+    AlarmRecord hot;
+    hot.letter = 'T';
+    hot.channelName = "Motor temperature";
+    hot.value = 80.1;
+    hot.limit = AlarmLimit::High;
+    hot.limitValue = 80;
+    EXPECT_EQ(AlarmText(hot, tenths), "Motor temperature high on Serial: 80.1 C, limit 80.0 C");
+    hot.value = 81.0;
+    EXPECT_EQ(AlarmText(hot, tenths), "Motor temperature high on Serial: 81 C, limit 80 C");
+
     AlarmRecord stale;
     stale.link = RecordLink::Serial;
     stale.limit = AlarmLimit::Stale;

@@ -40,6 +40,15 @@ ChannelRowTexts RowTexts(const ChannelActivityFigures& figures, const ChannelSet
 
 // "low", "high", "stale", "lost".
 std::string AlarmLimitName(AlarmLimit limit);
+// An alarm's value and the limit it crossed, in the channel's unit, with the channel's decimals
+// or as many more as it takes to tell them apart: 80.1 beyond a high limit of 80 with no
+// decimals shows as "80.1 °C" and "80.0 °C", never as "80 °C" at a limit of "80 °C".
+struct AlarmValueTexts {
+    std::string value;
+    std::string limit;
+};
+AlarmValueTexts AlarmValueAndLimitTexts(const ChannelSettings& channel, double value, double limit);
+
 // The alarm in a line: "Battery low on UDP: 10.21 V, limit 10.50 V", "UDP stale". Units and
 // decimals come from `map`, as the channel is set up now.
 std::string AlarmText(const AlarmRecord& record, const ChannelMap& map);
