@@ -11,6 +11,7 @@
 #include "text/utf8.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,19 @@ void MotionPanel::ConnectDriving() {
         ui_.gamepadLabel.setText(name.isEmpty() ? tr("No gamepad") : tr("Gamepad: %1").arg(name));
         ui_.gamepadLabel.setToolTip(ui_.gamepadLabel.text());
     });
+}
+
+void MotionPanel::StartGamepadOnceDrawn() {
+    ui_.window.installEventFilter(this);
+}
+
+// The first paint of the window starts the gamepad, after that paint is on the screen.
+bool MotionPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &ui_.window && event->type() == QEvent::Paint) {
+        ui_.window.removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &MotionPanel::StartGamepad, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MotionPanel::StartGamepad() {

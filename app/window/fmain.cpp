@@ -228,9 +228,8 @@ void TFMain::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     RunGuarded([this] { FormShow(); });
-    // SDL takes a moment to start; it does so once the window is on the screen.
     if (motion_)
-        QMetaObject::invokeMethod(motion_.get(), &MotionPanel::StartGamepad, Qt::QueuedConnection);
+        motion_->StartGamepadOnceDrawn();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {

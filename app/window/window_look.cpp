@@ -1,5 +1,7 @@
 #include "app/window_look.h"
 
+#include <QApplication>
+
 #include "app/anchors.h"
 #include "app/app_icon.h"
 #include "app/telemetry_plot.h"
@@ -57,7 +59,10 @@ void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
         label->adjustSize();
     for (QCheckBox* box : window.findChildren<QCheckBox*>())
         box->adjustSize();
-    window.setWindowIcon(AppIcon());
+    // The program gives every window its icon; a window made without it (the tests) takes its
+    // own. Each makes the icon by decoding six images.
+    if (QApplication::windowIcon().isNull())
+        window.setWindowIcon(AppIcon());
     SetUpAnchors(controls);
     SetUpPlotTabOrder(controls);
 }

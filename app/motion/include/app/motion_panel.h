@@ -52,7 +52,9 @@ public:
 
     MotionControl& Motion() { return motion_; }
     GamepadLink& Gamepad() { return *gamepad_; }
-    // SDL takes a moment to start; the window starts it once it is on the screen.
+    // SDL takes a moment to start: it starts once the window has been drawn the first time,
+    // so the operator sees the console as early as it can be.
+    void StartGamepadOnceDrawn();
     void StartGamepad();
 
     // What pressing "Go" or "Stop" does: a failure is reported as link errors are, except that
@@ -68,6 +70,9 @@ public:
 
     // "host:port" from the address fields.
     QString TargetAddress() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ConnectFields();
