@@ -3,6 +3,7 @@
 #include "app/display_settings.h"
 #include "app/error_dialog.h"
 #include "channels/conversions.h"
+#include "channels/link_health.h"
 #include "platform/thousand_separator.h"
 #include "text/utf8.h"
 
@@ -12,12 +13,6 @@
 #include <utility>
 
 namespace torvane {
-namespace {
-
-constexpr std::chrono::duration<double> kShortestStaleTime{0.1};
-constexpr std::chrono::duration<double> kLongestStaleTime{3600.0};
-
-} // namespace
 
 DisplaySettingsForm::DisplaySettingsForm(const Widgets& widgets, DisplaySettings& settings)
     : ui_(widgets), settings_(settings), thousandSeparator_(platform::RegionalThousandSeparator()) {
@@ -50,10 +45,11 @@ std::optional<std::chrono::duration<double>> DisplaySettingsForm::StaleTimeFromF
         ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));
         return std::nullopt;
     }
-    if (!(*seconds >= kShortestStaleTime.count() && *seconds <= kLongestStaleTime.count())) {
+    if (!(*seconds >= LinkHealth::kShortestStaleAfter.count() &&
+          *seconds <= LinkHealth::kLongestStaleAfter.count())) {
         ShowStandardError(tr("The stale time must be from %1 to %2 seconds.")
-                              .arg(kShortestStaleTime.count())
-                              .arg(kLongestStaleTime.count()));
+                              .arg(LinkHealth::kShortestStaleAfter.count())
+                              .arg(LinkHealth::kLongestStaleAfter.count()));
         return std::nullopt;
     }
     return std::chrono::duration<double>(*seconds);

@@ -3,6 +3,7 @@
 #include "app/ini_file.h"
 #include "channels/channel_map_file.h"
 #include "channels/conversions.h"
+#include "channels/link_health.h"
 #include "platform/thousand_separator.h"
 
 #include <QFile>
@@ -19,9 +20,6 @@ constexpr std::string_view kSection = "Main";
 constexpr std::string_view kBatteryFactorKey = "EditBatVoltageConv_Text";
 constexpr std::string_view kBatteryThresholdKey = "EditBatVoltageTresh_Text";
 constexpr std::string_view kStaleTimeKey = "EditStaleTime_Text";
-// The stale times the "Config" page takes.
-constexpr double kShortestStaleSeconds = 0.1;
-constexpr double kLongestStaleSeconds = 3600.0;
 
 std::optional<std::string> FileText(const QString& path) {
     QFile file(path);
@@ -53,7 +51,8 @@ std::optional<McapChannelSettings> ExportChannelSettings(const QString& configPa
         NumberOf(config, kBatteryThresholdKey, separator).value_or(kDefaultBatteryThreshold);
     McapChannelSettings settings;
     if (const std::optional<double> stale = NumberOf(config, kStaleTimeKey, separator);
-        stale && *stale >= kShortestStaleSeconds && *stale <= kLongestStaleSeconds)
+        stale && *stale >= LinkHealth::kShortestStaleAfter.count() &&
+        *stale <= LinkHealth::kLongestStaleAfter.count())
         settings.staleAfter = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(*stale));
     settings.map = ReadChannelMap(*map, ChannelMap::Defaults(factor, threshold)).map;

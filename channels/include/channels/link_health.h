@@ -45,6 +45,10 @@ public:
 
     static constexpr int kTenthsPerWindow = 10; // the rates' window: one second
     static constexpr Clock::duration kDefaultStaleAfter = std::chrono::seconds(1);
+    // The stale times the console takes: the "Config" page's field, and config.ini's key for
+    // the exports.
+    static constexpr std::chrono::duration<double> kShortestStaleAfter{0.1};
+    static constexpr std::chrono::duration<double> kLongestStaleAfter{3600.0};
 
     // The link opened: Waiting until its first frame.
     void Opened(TimePoint time);
