@@ -351,15 +351,6 @@ Target SectionTarget(std::string_view name, ChannelMap& map) {
 
 } // namespace
 
-std::string_view TrimmedIniText(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<bool> IniYesNo(std::string_view text) {
     for (std::string_view yes : {"yes", "true", "on", "1"})
         if (EqualsIgnoringAsciiCase(text, yes))
@@ -386,49 +377,43 @@ ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaul
     while (!text.empty()) {
         ++lineNumber;
         const std::size_t end = text.find('\n');
-        const std::string_view line = TrimmedIniText(text.substr(0, end));
+        const IniLine line = ReadIniLine(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#')
+        switch (line.kind) {
+        case IniLineKind::Blank:
             continue;
-
-        if (line.front() == '[') {
-            const std::string_view name = line.back() == ']' && line.size() >= 2
-                                              ? TrimmedIniText(line.substr(1, line.size() - 2))
-                                              : std::string_view();
-            if (name.empty()) {
-                report(lineNumber, "not a section header: " + InQuotes(line));
+        case IniLineKind::Header:
+            if (line.name.empty()) {
+                report(lineNumber, "not a section header: " + InQuotes(line.text));
                 target = {Target::Kind::Skipped, {}, nullptr, 0};
                 continue;
             }
-            target = SectionTarget(name, map);
+            target = SectionTarget(line.name, map);
             if (target.kind == Target::Kind::Skipped)
-                report(lineNumber, "[" + std::string(name) +
+                report(lineNumber, "[" + std::string(line.name) +
                                        "] is not a channel (G-Z, g-z); its entries are skipped");
             continue;
-        }
-
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || TrimmedIniText(line.substr(0, equals)).empty()) {
-            report(lineNumber, "not a key=value entry: " + InQuotes(line));
+        case IniLineKind::Malformed:
+            report(lineNumber, "not a key=value entry: " + InQuotes(line.text));
             continue;
+        case IniLineKind::Entry:
+            break;
         }
-        const std::string_view key = TrimmedIniText(line.substr(0, equals));
-        const std::string_view value = TrimmedIniText(line.substr(equals + 1));
         ReadOutcome outcome;
         switch (target.kind) {
         case Target::Kind::None:
-            outcome = "entry before any section: " + InQuotes(line);
+            outcome = "entry before any section: " + InQuotes(line.text);
             break;
         case Target::Kind::Skipped:
             break; // reported with its header
         case Target::Kind::Channel:
-            outcome = ReadKey(kChannelKeys, target.section, key, value, *target.channel);
+            outcome = ReadKey(kChannelKeys, target.section, line.key, line.value, *target.channel);
             break;
         case Target::Kind::LinkAlarms:
-            outcome = ReadKey(kLinkAlarmKeys, target.section, key, value, map.linkAlarms);
+            outcome = ReadKey(kLinkAlarmKeys, target.section, line.key, line.value, map.linkAlarms);
             break;
         case Target::Kind::Foreign:
-            map.foreignSections[target.foreign].entries.emplace_back(key, value);
+            map.foreignSections[target.foreign].entries.emplace_back(line.key, line.value);
             break;
         }
         if (!outcome.empty())

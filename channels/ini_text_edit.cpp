@@ -3,6 +3,7 @@
 #include "channels/ini_text_edit.h"
 
 #include "channels/ascii_case.h"
+#include "channels/ini_line.h"
 
 #include <vector>
 
@@ -11,24 +12,13 @@ namespace {
 
 constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 struct Line {
     std::string_view whole;   // with its line feed, if it has one
     std::string_view content; // without it
     enum class Kind { Other, Header, Entry } kind = Kind::Other;
     std::string_view name;           // a header's section name; empty for a malformed header
     std::string_view key;            // an entry's key
+    std::string_view value;          // an entry's value, within `content`
     std::size_t header = kNoSection; // the header line of the section the line is in
 };
 
@@ -42,19 +32,15 @@ std::vector<Line> Lines(std::string_view text) {
         line.whole = text.substr(0, next);
         line.content = text.substr(0, end);
         text.remove_prefix(next);
-        const std::string_view trimmed = Trimmed(line.content);
-        if (!trimmed.empty() && trimmed.front() == '[') {
+        const IniLine read = ReadIniLine(line.content);
+        if (read.kind == IniLineKind::Header) {
             line.kind = Line::Kind::Header;
-            if (trimmed.size() >= 2 && trimmed.back() == ']')
-                line.name = Trimmed(trimmed.substr(1, trimmed.size() - 2));
+            line.name = read.name;
             header = line.name.empty() ? kNoSection : lines.size();
-        } else if (!trimmed.empty() && trimmed.front() != ';' && trimmed.front() != '#') {
-            const std::size_t equals = trimmed.find('=');
-            if (equals != std::string_view::npos) {
-                line.key = Trimmed(trimmed.substr(0, equals));
-                if (!line.key.empty())
-                    line.kind = Line::Kind::Entry;
-            }
+        } else if (read.kind == IniLineKind::Entry) {
+            line.kind = Line::Kind::Entry;
+            line.key = read.key;
+            line.value = read.value;
         }
         line.header = line.kind == Line::Kind::Header ? kNoSection : header;
         lines.push_back(line);
@@ -68,21 +54,18 @@ std::string OneLine(std::string_view value) {
     for (char& c : line)
         if (c == '\n' || c == '\r')
             c = ' ';
-    return std::string(Trimmed(line));
+    return std::string(TrimmedIniText(line));
 }
 
-// The line with its value replaced: everything before the value and after it stays.
-std::string WithValue(std::string_view whole, std::string_view content, std::string_view value) {
-    std::size_t start = content.find('=') + 1;
-    std::size_t end = content.size();
-    while (end > start && IsBlank(content[end - 1]))
-        --end;
-    while (start < end && (content[start] == ' ' || content[start] == '\t'))
-        ++start;
-    std::string line(whole.substr(0, start));
-    line += value;
-    line += whole.substr(end);
-    return line;
+// The entry's line with its value replaced: everything before the value and after it stays.
+std::string WithValue(const Line& line, std::string_view value) {
+    const std::size_t start =
+        line.value.empty() ? line.content.find('=') + 1
+                           : static_cast<std::size_t>(line.value.data() - line.content.data());
+    std::string edited(line.whole.substr(0, start));
+    edited += value;
+    edited += line.whole.substr(start + line.value.size());
+    return edited;
 }
 
 void EndLine(std::string& text, std::string_view lineEnd) {
@@ -162,7 +145,7 @@ std::string EditIniText(std::string_view text, std::span<const IniEntryEdit> edi
         if (!lineEdit[i])
             edited += line.whole;
         else if (lineEdit[i]->value)
-            edited += WithValue(line.whole, line.content, OneLine(*lineEdit[i]->value));
+            edited += WithValue(line, OneLine(*lineEdit[i]->value));
         for (const IniEntryEdit* edit : addedAfter[i])
             addEntry(*edit);
     }

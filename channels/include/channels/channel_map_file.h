@@ -3,6 +3,7 @@
 #pragma once
 
 #include "channels/channel_map.h"
+#include "channels/ini_line.h"
 
 #include <cstddef>
 #include <optional>
@@ -41,9 +42,6 @@ std::string WriteChannelMap(const ChannelMap& map, const ChannelMap& defaults);
 // over `defaults` gives `after` when `text` read as `before`.
 std::string EditChannelMapText(std::string_view text, const ChannelMap& before,
                                const ChannelMap& after, const ChannelMap& defaults);
-
-// `text` without the blanks around it (spaces, tabs, a carriage return).
-std::string_view TrimmedIniText(std::string_view text);
 
 // "yes", "true", "on", "1" or their opposites, in any case; nothing for anything else.
 std::optional<bool> IniYesNo(std::string_view text);
