@@ -291,8 +291,9 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
                 ASSERT_FALSE(stopped) << "step " << step << ": " << message << " after a stop";
         }
         sent.clear();
-        if (!command && motion.StopRepeating())
+        if (!command && motion.StopRepeating()) {
             ASSERT_FALSE(motion.Driving()) << "step " << step;
+        }
     }
 }
 
