@@ -55,7 +55,6 @@ public:
     // SDL takes a moment to start: it starts once the window has been drawn the first time,
     // so the operator sees the console as early as it can be.
     void StartGamepadOnceDrawn();
-    void StartGamepad();
 
     // What pressing "Go" or "Stop" does: a failure is reported as link errors are, except that
     // a stop that went nowhere is said in red by the panel itself.
@@ -75,6 +74,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void StartGamepad();
     void ConnectFields();
     void ConnectDriving();
     void DriveToggled(bool on);
