@@ -6,29 +6,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build/dev}" && pwd)"
-work="$(mktemp -d)"
 display=":93"
 robot_port=4331
 console_port=9753
+source "$root/tools/screenshot-desktop.sh"
 
-cleanup() {
-    # The console saves its settings as it quits: let it, before its folder goes.
-    kill "${console_pid:-}" 2>/dev/null || true
-    wait "${console_pid:-}" 2>/dev/null || true
-    kill "${robot_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 900x640x24 -nolisten tcp &
-xvfb_pid=$!
-sleep 2
-DISPLAY="$display" openbox &
-wm_pid=$!
-sleep 1
-
-printf '[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%s\r\nEditUDPPort_Text=%s\r\nFMain_Left=0\r\nFMain_Top=0\r\nFMain_Width=860\r\nFMain_Height=600\r\nPageControl_ActivePage=TabChannels\r\n' \
-    "$robot_port" "$console_port" > "$work/config.ini"
+start_desktop "$display" 900x640 openbox
+write_console_config "$robot_port" "$console_port" FMain_Left=0 FMain_Top=0 FMain_Width=860 \
+    FMain_Height=600 PageControl_ActivePage=TabChannels
 cat > "$work/channels.ini" <<'INI'
 [I]
 name=Current
@@ -53,8 +38,7 @@ INI
     --heat --quiet &
 robot_pid=$!
 sleep 1
-(cd "$work" && DISPLAY="$display" "$build/app/torvane") &
-console_pid=$!
+start_console "$build" "$display"
 sleep 16
 
 DISPLAY="$display" import -window root "$root/docs/images/channels-page.png"

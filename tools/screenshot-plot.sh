@@ -9,29 +9,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build/dev}" && pwd)"
-work="$(mktemp -d)"
 display=":94"
 robot_port=4341
 console_port=9763
+source "$root/tools/screenshot-desktop.sh"
 
-cleanup() {
-    # The console saves its settings as it quits: let it, before its folder goes.
-    kill "${console_pid:-}" 2>/dev/null || true
-    wait "${console_pid:-}" 2>/dev/null || true
-    kill "${robot_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 760x680x24 -nolisten tcp &
-xvfb_pid=$!
-sleep 2
-DISPLAY="$display" openbox &
-wm_pid=$!
-sleep 1
-
-printf '[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%s\r\nEditUDPPort_Text=%s\r\nFMain_Left=0\r\nFMain_Top=0\r\nFMain_Width=729\r\nFMain_Height=600\r\nPageControl_ActivePage=TabData\r\n' \
-    "$robot_port" "$console_port" > "$work/config.ini"
+start_desktop "$display" 760x680 openbox
+write_console_config "$robot_port" "$console_port" FMain_Left=0 FMain_Top=0 FMain_Width=729 \
+    FMain_Height=600 PageControl_ActivePage=TabData
 cat > "$work/channels.ini" <<'INI'
 [I]
 name=Current
@@ -51,15 +36,9 @@ INI
     --more-channels --quiet &
 robot_pid=$!
 sleep 1
-# Drive both motors toward 1500, as "Go" would, from the console's own port: the robot answers
-# where commands come from, so its telemetry keeps coming to the console. A gentle acceleration
-# (10: 15 s to full speed) shows the motors ramping up and the current following them.
-python3 -c 'import socket, sys
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", int(sys.argv[1])))
-s.sendto(b"S000A05DCS010A05DC", ("127.0.0.1", int(sys.argv[2])))' "$console_port" "$robot_port"
-(cd "$work" && DISPLAY="$display" "$build/app/torvane") &
-console_pid=$!
+# The current follows the motors.
+drive_motors "$console_port" "$robot_port"
+start_console "$build" "$display"
 sleep 20
 
 DISPLAY="$display" import -window root "$work/root.png"
