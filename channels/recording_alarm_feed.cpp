@@ -5,26 +5,15 @@
 #include <optional>
 
 namespace torvane {
-namespace {
-
-// In the order of RecordingAlarmFeed::links_.
-constexpr std::array kLinks = {RecordLink::Serial, RecordLink::Udp};
-
-std::size_t IndexOf(RecordLink link) {
-    return link == RecordLink::Serial ? 0 : 1;
-}
-
-} // namespace
-
 RecordingAlarmFeed::RecordingAlarmFeed(Alarms& alarms, Duration staleAfter, TimePoint start)
     : alarms_(alarms), staleAfter_(staleAfter) {
-    for (const RecordLink link : kLinks)
+    for (const RecordLink link : kRecordLinks)
         alarms_.LinkStateChanged(link, LinkState::Waiting, start);
 }
 
 void RecordingAlarmFeed::Frame(RecordLink link, char letter, std::int32_t raw, TimePoint time) {
     AdvanceTo(time);
-    LinkWatch& watch = links_[IndexOf(link)];
+    LinkWatch& watch = links_[RecordLinkIndex(link)];
     if (!watch.framed || watch.stale)
         alarms_.LinkStateChanged(link, LinkState::Live, time);
     watch.framed = true;
@@ -42,8 +31,8 @@ void RecordingAlarmFeed::AdvanceTo(TimePoint time) {
 // Each link that went stale by `time`, at the time it did, the earlier first; Alarms fires the
 // channels' alarms that came due before it first.
 void RecordingAlarmFeed::MarkStaleLinks(TimePoint time) {
-    std::array<std::optional<TimePoint>, kLinks.size()> wentStale;
-    for (std::size_t i = 0; i < kLinks.size(); ++i) {
+    std::array<std::optional<TimePoint>, kRecordLinks.size()> wentStale;
+    for (std::size_t i = 0; i < kRecordLinks.size(); ++i) {
         LinkWatch& watch = links_[i];
         if (watch.framed && !watch.stale && time - watch.lastFrame > staleAfter_) {
             watch.stale = true;
@@ -54,7 +43,7 @@ void RecordingAlarmFeed::MarkStaleLinks(TimePoint time) {
     for (const std::size_t i :
          udpFirst ? std::array<std::size_t, 2>{1, 0} : std::array<std::size_t, 2>{0, 1})
         if (wentStale[i])
-            alarms_.LinkStateChanged(kLinks[i], LinkState::Stale, *wentStale[i]);
+            alarms_.LinkStateChanged(kRecordLinks[i], LinkState::Stale, *wentStale[i]);
 }
 
 } // namespace torvane

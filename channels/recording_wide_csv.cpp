@@ -11,14 +11,9 @@
 namespace torvane {
 namespace {
 
-constexpr std::size_t kLinks = 2;
 constexpr std::size_t kLetters = 128;
 // Rows are handed to the sink in pieces of about this size.
 constexpr std::size_t kSinkBytes = 64 * 1024;
-
-std::size_t LinkIndex(RecordLink link) {
-    return link == RecordLink::Serial ? 0 : 1;
-}
 
 std::size_t LetterIndex(char letter) {
     return static_cast<unsigned char>(letter) % kLetters;
@@ -58,15 +53,15 @@ std::optional<RecordingReadError> DecodeFrames(RecordingStreamReader& reader, Fr
 
 std::optional<RecordingReadError> CollectWideCsvColumns(RecordingStreamReader& reader,
                                                         std::vector<WideCsvColumn>& columns) {
-    std::array<std::array<bool, kLetters>, kLinks> seen{};
+    std::array<std::array<bool, kLetters>, kRecordLinks.size()> seen{};
     auto error =
         DecodeFrames(reader, [&](RecordLink link, const RecordView&, char letter, std::int32_t) {
-            seen[LinkIndex(link)][LetterIndex(letter)] = true;
+            seen[RecordLinkIndex(link)][LetterIndex(letter)] = true;
         });
     columns.clear();
     for (const RecordLink link : {RecordLink::Serial, RecordLink::Udp}) {
         for (std::size_t letter = 0; letter < kLetters; ++letter) {
-            if (seen[LinkIndex(link)][letter])
+            if (seen[RecordLinkIndex(link)][letter])
                 columns.push_back({link, static_cast<char>(letter)});
         }
     }
@@ -85,13 +80,14 @@ std::string WideCsvHeaderCell(const WideCsvColumn& column,
 std::optional<RecordingReadError> WriteWideCsv(RecordingStreamReader& reader,
                                                const std::vector<WideCsvColumn>& columns,
                                                const ChannelLabels& labels, const CsvSink& sink) {
-    std::array<std::array<int, kLetters>, kLinks> columnOf{};
+    std::array<std::array<int, kLetters>, kRecordLinks.size()> columnOf{};
     for (auto& link : columnOf)
         link.fill(-1);
     std::vector<std::optional<ChannelLabel>> columnLabels;
     std::string out = "time";
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        columnOf[LinkIndex(columns[i].link)][LetterIndex(columns[i].letter)] = static_cast<int>(i);
+        columnOf[RecordLinkIndex(columns[i].link)][LetterIndex(columns[i].letter)] =
+            static_cast<int>(i);
         columnLabels.push_back(labels(columns[i].letter));
         out += ',';
         out += WideCsvHeaderCell(columns[i], columnLabels.back());
@@ -123,7 +119,7 @@ std::optional<RecordingReadError> WriteWideCsv(RecordingStreamReader& reader,
 
     auto error = DecodeFrames(
         reader, [&](RecordLink link, const RecordView& record, char letter, std::int32_t value) {
-            const int column = columnOf[LinkIndex(link)][LetterIndex(letter)];
+            const int column = columnOf[RecordLinkIndex(link)][LetterIndex(letter)];
             if (column < 0)
                 return;
             const auto at = static_cast<std::size_t>(column);

@@ -45,7 +45,7 @@ private:
 
     Alarms& alarms_;
     Duration staleAfter_;
-    std::array<LinkWatch, 2> links_{}; // serial, UDP
+    std::array<LinkWatch, kRecordLinks.size()> links_{}; // at RecordLinkIndex
 };
 
 } // namespace torvane

@@ -5,6 +5,7 @@
 // buffer in place, line by line, and reports what is wrong as data.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,12 @@ struct RecordingHeader {
 
 enum class RecordDirection { Received, Sent };
 enum class RecordLink { Serial, Udp };
+
+// Both links, each at its index (RecordLinkIndex), for what is kept per link.
+inline constexpr std::array kRecordLinks = {RecordLink::Serial, RecordLink::Udp};
+constexpr std::size_t RecordLinkIndex(RecordLink link) {
+    return link == RecordLink::Serial ? 0 : 1;
+}
 
 // One record line. Its views point into the text read (the sender) and the caller's byte
 // buffer (the bytes), or, for writing, into whatever the caller holds.
