@@ -111,9 +111,18 @@ void UdpLink::OnReadyRead() {
     }
     // Datagrams are left. Qt would raise a fresh notification, but not after a receiver ran a
     // nested event loop while datagrams came: Qt then holds its notification back until the
-    // next read, which would never come. So the next round is queued here.
-    if (Listening() && socket_.hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &UdpLink::OnReadyRead, Qt::QueuedConnection);
+    // next read, which would never come. So the next round is queued here. One queued round at
+    // a time: the event loop runs every queued call before it looks at its timers, and under a
+    // flood each notification would otherwise add one more.
+    if (Listening() && socket_.hasPendingDatagrams() && !roundQueued_) {
+        roundQueued_ = true;
+        QMetaObject::invokeMethod(this, &UdpLink::OnQueuedRound, Qt::QueuedConnection);
+    }
+}
+
+void UdpLink::OnQueuedRound() {
+    roundQueued_ = false;
+    OnReadyRead();
 }
 
 void UdpLink::ResolveHost(const QString& host) {

@@ -304,6 +304,27 @@ TEST_F(UdpReceiveTest, BurstArrivesWholeInOrderWithOnePushEach) {
     EXPECT_TRUE(link.Listening());
 }
 
+// A waiting backlog is handed out a round per notification and a round per queued call, never
+// more queued calls than one: the event loop runs every call queued before its turn began, so
+// each extra call queued per turn made every later turn longer, and a flood held timers back for
+// tens of milliseconds. Each turn must hand out about the same few rounds.
+TEST_F(UdpReceiveTest, BacklogIsHandedOutInTurnsThatDoNotGrow) {
+    constexpr int kBurst = 2000;
+    // Two rounds of 64 a turn: the socket's notification and the one queued call.
+    constexpr std::size_t kMostPerTurn = 2 * 64;
+    DatagramRecorder recorder(link);
+    SendBurst(peer, link.LocalPort(), kBurst);
+    std::size_t before = 0;
+    std::size_t mostInATurn = 0;
+    for (int turn = 0; turn < 4 * kBurst && recorder.datagrams.size() < kBurst; ++turn) {
+        QCoreApplication::processEvents();
+        mostInATurn = std::max(mostInATurn, recorder.datagrams.size() - before);
+        before = recorder.datagrams.size();
+    }
+    EXPECT_EQ(recorder.datagrams.size(), std::size_t{kBurst});
+    EXPECT_LE(mostInATurn, kMostPerTurn);
+}
+
 // Datagrams keep coming from another thread while earlier ones are taken, so a socket
 // notification may announce a datagram that a later round of reading has taken already.
 // Reception once stopped for good there: that notification was never answered by a read, and

@@ -55,6 +55,7 @@ signals:
 
 private:
     void OnReadyRead();
+    void OnQueuedRound();
     SocketFailure HandleFailure(QAbstractSocket::SocketError error, int systemError);
     void GrowReceiveBuffer();
 
@@ -63,7 +64,8 @@ private:
     bool socketCreated_ = false;
     int receiveBufferBytes_ = 0; // read back once after binding
     std::vector<char> receiveBuffer_;
-    bool pushing_ = false; // inside OnReadyRead
+    bool pushing_ = false;     // inside OnReadyRead
+    bool roundQueued_ = false; // an OnQueuedRound waits in the event queue
 };
 
 } // namespace torvane
