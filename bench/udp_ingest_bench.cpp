@@ -333,6 +333,25 @@ int RunStreamPairs(int pairs) {
     return errors > 0 ? 1 : 0;
 }
 
+// "--raw-debug-max N": only "Raw Debug" off and on (bare frames) at the sender's full rate, in
+// turn N times: the worst lateness of each trial.
+int RunRawDebugAtMax(int rounds) {
+    std::printf("Raw Debug at the sender's full rate, %d rounds, %lld ms each\n", rounds,
+                static_cast<long long>(std::chrono::milliseconds(kTrialDuration).count()));
+    std::size_t errors = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool rawDebug : {false, true}) {
+            WindowReceiver receiver(rawDebug, false, false, {});
+            const TrialResult result = RunTrial(receiver, 0.0);
+            errors += receiver.Errors();
+            PrintRow(rawDebug ? "window, Raw Debug on" : "window, Raw Debug off", 0.0, result, 0.0);
+        }
+    }
+    if (errors > 0)
+        std::printf("the window raised %zu error dialog(s)\n", errors);
+    return errors > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -340,6 +359,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     if (argc == 3 && std::string_view(argv[1]) == "--stream-pairs")
         return RunStreamPairs(std::max(1, std::atoi(argv[2])));
+    if (argc == 3 && std::string_view(argv[1]) == "--raw-debug-max")
+        return RunRawDebugAtMax(std::max(1, std::atoi(argv[2])));
 
     std::printf("UDP ingest, one frame per datagram, %lld ms per trial (at most %lld datagrams)\n",
                 static_cast<long long>(std::chrono::milliseconds(kTrialDuration).count()),
