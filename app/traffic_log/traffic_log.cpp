@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -49,6 +50,19 @@ int RowCount(const QTextDocument& document) {
     return document.lineCount() - (endsWithLineBreak ? 1 : 0);
 }
 
+// The character a byte other than CR shows as.
+QChar ShownChar(unsigned char byte) {
+    if (byte == '\n' || byte == '\t')
+        return QChar(byte);
+    if (byte < 0x20)
+        return QChar(static_cast<char16_t>(kFirstControlPicture + byte));
+    if (byte == 0x7F)
+        return QChar(kDeletePicture);
+    if (byte >= 0x80 && byte < 0xA0)
+        return QChar(kReplacementCharacter);
+    return QChar(byte); // Latin-1
+}
+
 // One character per byte. A CR LF pair, a lone CR and a lone LF each become "\n", which the
 // document turns into a block break; a pair split over two chunks is two breaks.
 QString ChunkText(std::string_view chunk) {
@@ -60,16 +74,8 @@ QString ChunkText(std::string_view chunk) {
             text += u'\n';
             if (i + 1 < chunk.size() && chunk[i + 1] == '\n')
                 ++i;
-        } else if (byte == '\n' || byte == '\t') {
-            text += QChar(byte);
-        } else if (byte < 0x20) {
-            text += QChar(static_cast<char16_t>(kFirstControlPicture + byte));
-        } else if (byte == 0x7F) {
-            text += QChar(kDeletePicture);
-        } else if (byte >= 0x80 && byte < 0xA0) {
-            text += QChar(kReplacementCharacter);
         } else {
-            text += QChar(byte); // Latin-1
+            text += ShownChar(byte);
         }
     }
     return text;
@@ -235,6 +241,17 @@ void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
     TrimOldestRows(document);
     view.ensureCursorVisible();
     SettleScrollBars(view);
+}
+
+TrafficLogRowMeasure MeasureTrafficLogRows(const QPlainTextEdit& view) {
+    TrafficLogRowMeasure measure;
+    const QFontMetricsF metrics(view.document()->defaultFont());
+    for (std::size_t byte = 0; byte < measure.advance.size(); ++byte)
+        measure.advance[byte] =
+            metrics.horizontalAdvance(ShownChar(static_cast<unsigned char>(byte)));
+    // The rows wrap inside the document's margins, so the viewport is the wider bound.
+    measure.rowWidth = view.viewport()->width();
+    return measure;
 }
 
 int TrafficLogRowCount(const QPlainTextEdit& view) {

@@ -8,6 +8,7 @@
 #include "app/traffic_log_text.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -48,13 +49,24 @@ void TrafficLogFeed::Append(std::string_view chunk) {
         timer_.start();
 }
 
+const TrafficLogRowMeasure& TrafficLogFeed::RowMeasure() {
+    const QFont font = view_.document()->defaultFont();
+    if (!measuredFont_ || *measuredFont_ != font) {
+        measure_ = MeasureTrafficLogRows(view_);
+        measuredFont_ = font;
+    }
+    measure_.rowWidth = view_.viewport()->width();
+    return measure_;
+}
+
 void TrafficLogFeed::Flush() {
     timer_.stop();
     if (!due_)
         return;
     QElapsedTimer took;
     took.start();
-    const TrafficLogTail tail = SurvivingTail(waiting_, kTrafficLogMaxRows);
+    const TrafficLogTail tail = WithinRowCapacity(SurvivingTail(waiting_, kTrafficLogMaxRows),
+                                                  kTrafficLogMaxRows, RowMeasure());
     if (tail.fillsLog)
         ClearLog(view_);
     AppendTrafficLog(view_, tail.text);

@@ -1,5 +1,9 @@
 #include "app/traffic_log_text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace torvane {
 
 void AppendWithLineFeeds(std::string& text, std::string_view chunk) {
@@ -24,6 +28,41 @@ TrafficLogTail SurvivingTail(std::string_view text, int maxRows) {
         ++lines;
     }
     return {text, false};
+}
+
+namespace {
+
+// Bytes that show as blank or move to a tab stop: a row's end may hold any number of them.
+bool MayHang(unsigned char byte) {
+    return byte == ' ' || byte == '\t' || byte == 0xA0;
+}
+
+} // namespace
+
+TrafficLogTail WithinRowCapacity(TrafficLogTail tail, int maxRows,
+                                 const TrafficLogRowMeasure& measure) {
+    const auto lastBreak = tail.text.rfind('\n');
+    const std::string_view line =
+        lastBreak == std::string_view::npos ? tail.text : tail.text.substr(lastBreak + 1);
+    std::array<bool, 256> present{};
+    for (const char c : line)
+        present[static_cast<unsigned char>(c)] = true;
+    double narrowest = INFINITY;
+    for (std::size_t byte = 0; byte < present.size(); ++byte)
+        if (present[byte] && !MayHang(static_cast<unsigned char>(byte)))
+            narrowest = std::min(narrowest, measure.advance[byte]);
+    if (!(narrowest > 0) || std::isinf(narrowest))
+        return tail;
+    const double perRow = std::floor(std::max(measure.rowWidth, 0.0) / narrowest) + 1;
+    const double most = perRow * maxRows;
+    std::int64_t counted = 0;
+    for (std::size_t at = line.size(); at > 0; --at) {
+        if (MayHang(static_cast<unsigned char>(line[at - 1])))
+            continue;
+        if (static_cast<double>(++counted) >= most)
+            return {line.substr(at - 1), true};
+    }
+    return tail;
 }
 
 } // namespace torvane

@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvane {
@@ -150,6 +154,29 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"OldWrappedLinePushedOut",
                  {Chunked(Frames(300), 90), Then("\n", Chunked(Lines(1, 1000), 100))}}),
     CaseName);
+
+// A flood of unbroken traffic: one line far longer than all rows of the log together. The feed
+// lays out only the end that the rows can hold, so its rows may begin a few characters off from
+// those of a view that laid the whole line out; the log must still be full, end with the newest
+// text, and hold what that view holds within less than a row.
+TEST_F(TrafficLogFeedTest, LineLongerThanAllRowsShowsItsNewestEnd) {
+    const std::string flood = Frames(20000);
+    Receive({Chunked(flood, 9000)});
+    const std::string fed = fed_.toPlainText().toStdString();
+    const std::string reference = reference_.toPlainText().toStdString();
+    EXPECT_EQ(TrafficLogRowCount(fed_), kTrafficLogMaxRows);
+    EXPECT_EQ(TrafficLogRowCount(reference_), kTrafficLogMaxRows);
+    ASSERT_LT(fed.size(), flood.size() / 2);
+    EXPECT_TRUE(flood.ends_with(fed)) << "the log holds text that was never received";
+    const TrafficLogRowMeasure measure = MeasureTrafficLogRows(fed_);
+    double narrowest = measure.rowWidth;
+    for (const char c : std::string_view("V0123456789ABCDEF"))
+        narrowest = std::min(narrowest, measure.advance[static_cast<unsigned char>(c)]);
+    const auto mostInARow = static_cast<std::ptrdiff_t>(measure.rowWidth / narrowest) + 1;
+    EXPECT_LT(std::abs(std::ssize(fed) - std::ssize(reference)), mostInARow);
+    EXPECT_TRUE(fed_.textCursor().atEnd());
+    EXPECT_TRUE(fed_.viewport()->rect().contains(fed_.cursorRect()));
+}
 
 class TrafficLogFeedTimerTest : public ::testing::Test {
 protected:

@@ -88,5 +88,46 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"BreakFirst", "\nb\nc\nd"sv, "b\nc\nd"sv, true}),
     CaseName<TailCase>);
 
+// Every byte 10 wide, a blank 3, 'i' 5 and a soft hyphen 0; rows 25 wide hold at most 2 such
+// characters, or 3 counting the fractions: three rows hold 9.
+TrafficLogRowMeasure TenWideRows() {
+    TrafficLogRowMeasure measure;
+    measure.advance.fill(10);
+    measure.advance[' '] = 3;
+    measure.advance['i'] = 5;
+    measure.advance[0xAD] = 0;
+    measure.rowWidth = 25;
+    return measure;
+}
+
+class TrafficLogRowCapacityTest : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(TrafficLogRowCapacityTest, KeepsOfAVeryLongLineWhatTheRowsCanHold) {
+    const TrafficLogTail tail =
+        WithinRowCapacity(SurvivingTail(GetParam().text, kRows), kRows, TenWideRows());
+    EXPECT_EQ(tail.text, GetParam().tail);
+    EXPECT_EQ(tail.fillsLog, GetParam().fillsLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeRows, TrafficLogRowCapacityTest,
+    ::testing::Values(
+        TailCase{"FitsTheRows", "01234567"sv, "01234567"sv, false},
+        TailCase{"ExactlyWhatTheRowsHold", "012345678"sv, "012345678"sv, true},
+        TailCase{"LongerThanTheRowsHold", "0123456789AB"sv, "3456789AB"sv, true},
+        // The lines before the last are pushed out with the line's beginning.
+        TailCase{"OnlyTheLastLineIsCut", "a\nb\n0123456789AB"sv, "3456789AB"sv, true},
+        TailCase{"LinesTheBoundCutAlready", "a\nb\nc\nd"sv, "b\nc\nd"sv, true},
+        // Blanks and tabs may hang past a row's end in any number.
+        TailCase{"BlanksAndTabsAreNotCounted", "012 34\t567 89AB"sv, "34\t567 89AB"sv, true},
+        TailCase{"OnlyBlanks", "                "sv, "                "sv, false},
+        // The narrowest character of the line sets how many a row may hold: 6 here.
+        TailCase{"NarrowestCharacterDecides", "i123456789ABCDEF"sv, "i123456789ABCDEF"sv, false},
+        TailCase{"NarrowCharacterInAnEarlierLineDoesNotCount", "i\n0123456789AB"sv, "3456789AB"sv,
+                 true},
+        // A character that takes no width leaves any count possible in a row.
+        TailCase{"CharacterOfNoWidth", "0123456789AB\xad"sv, "0123456789AB\xad"sv, false}),
+    CaseName<TailCase>);
+
 } // namespace traffic_log_text_test
 } // namespace torvane

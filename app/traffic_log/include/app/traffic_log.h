@@ -1,6 +1,8 @@
 // Traffic log of the "Debug" page: received chunks shown as they came, bounded in rows.
 #pragma once
 
+#include "app/traffic_log_text.h"
+
 #include <QPlainTextEdit>
 
 #include <string_view>
@@ -24,6 +26,9 @@ void PrepareTrafficLogView(QPlainTextEdit& view);
 // the line breaks show as their Unicode control pictures (NUL as U+2400, DEL as U+2421), and the
 // C1 controls 0x80..0x9F as U+FFFD, so nothing received is invisible or reshapes the layout.
 void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk);
+
+// How wide the view shows each byte and where its rows wrap, for WithinRowCapacity.
+TrafficLogRowMeasure MeasureTrafficLogRows(const QPlainTextEdit& view);
 
 // Displayed rows of the log, counted as the bound counts them.
 int TrafficLogRowCount(const QPlainTextEdit& view);

@@ -1,10 +1,14 @@
 // Traffic log feed: received chunks go into the log view at display rate, not one append each.
 #pragma once
 
+#include "app/traffic_log_text.h"
+
+#include <QFont>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +27,11 @@ inline constexpr std::chrono::milliseconds kTrafficLogLongestInterval{100};
 
 // Collects received chunks and appends them to a view prepared by PrepareTrafficLogView at most
 // once per interval. The view ends up exactly as if each chunk had gone in with AppendTrafficLog
-// in turn, but text that the row bound would push out again is never laid out. The feed is the
-// view's child, so it never outlives it; text still waiting when the view goes is dropped.
+// in turn, but text that the row bound would push out again is never laid out. One exception: a
+// line too long for all rows of the log together (a flood of unbroken traffic) is cut where the
+// rows that can still show it begin by count, not where its wrapped rows began, so the log shows
+// its newest end with the rows starting a few characters apart from where they would. The feed is
+// the view's child, so it never outlives it; text still waiting when the view goes is dropped.
 class TrafficLogFeed : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +48,16 @@ public:
     bool HasWaiting() const { return due_; }
 
 private:
+    // Measured again only when the view's font changes; the width is read each time.
+    const TrafficLogRowMeasure& RowMeasure();
+
     QPlainTextEdit& view_;
     const std::chrono::milliseconds interval_;
     QTimer timer_;
     std::string waiting_; // received text, line breaks as LF
     bool due_ = false;    // something was appended since the last flush
+    TrafficLogRowMeasure measure_;
+    std::optional<QFont> measuredFont_;
 };
 
 } // namespace torvane

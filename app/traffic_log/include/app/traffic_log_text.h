@@ -2,6 +2,7 @@
 // plain concatenation, and the part of it that can still be in the log once it is all appended.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,20 @@ struct TrafficLogTail {
     bool fillsLog = false;
 };
 TrafficLogTail SurvivingTail(std::string_view text, int maxRows);
+
+// Width on screen of the character each byte shows as, and the width the log's rows wrap at.
+struct TrafficLogRowMeasure {
+    std::array<double, 256> advance{};
+    double rowWidth = 0;
+};
+
+// `tail` (from SurvivingTail) cut to what `maxRows` rows can hold, for a last line so long that
+// laying it all out would only have most of it pushed out again. No row holds more characters than
+// fit its width at the narrowest advance among those of the line (one more for the fractions),
+// blanks and tabs aside, which may hang past a row's end and are not counted. When the line holds
+// more than `maxRows` such rows, only its end that many rows can hold is kept, and it fills the
+// log. Otherwise, or when a character of the line takes no width, `tail` is returned as it is.
+TrafficLogTail WithinRowCapacity(TrafficLogTail tail, int maxRows,
+                                 const TrafficLogRowMeasure& measure);
 
 } // namespace torvane
