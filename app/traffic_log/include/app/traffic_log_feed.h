@@ -27,11 +27,11 @@ inline constexpr std::chrono::milliseconds kTrafficLogLongestInterval{100};
 
 // Collects received chunks and appends them to a view prepared by PrepareTrafficLogView at most
 // once per interval. The view ends up exactly as if each chunk had gone in with AppendTrafficLog
-// in turn, but text that the row bound would push out again is never laid out. One exception: a
-// line too long for all rows of the log together (a flood of unbroken traffic) is cut where the
-// rows that can still show it begin by count, not where its wrapped rows began, so the log shows
-// its newest end with the rows starting a few characters apart from where they would. The feed is
-// the view's child, so it never outlives it; text still waiting when the view goes is dropped.
+// in turn, but text that the row bound would push out again is never laid out. One exception: of
+// a line longer than all rows of the log can hold (a flood of unbroken traffic), only the end those
+// rows can hold is laid out, so its rows may begin up to a row's length from where wrapping the
+// whole line would have begun them. The feed is the view's child, so it never outlives it; text
+// still waiting when the view goes is dropped.
 class TrafficLogFeed : public QObject {
     Q_OBJECT
 public:
