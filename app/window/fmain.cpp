@@ -17,12 +17,10 @@
 #include "app/telemetry_plot.h"
 #include "app/traffic_log_panel.h"
 #include "app/window_look.h"
-#include "text/utf8.h"
 #include "ui_fmain.h"
 
 #include <QCloseEvent>
 
-#include <iostream>
 #include <utility>
 
 namespace torvane {
@@ -35,7 +33,7 @@ constexpr std::chrono::milliseconds kClosingStopLimit{600};
 } // namespace
 
 TFMain::TFMain(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), IniPropStorage(this) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), settings_(*this) {
     ui_->setupUi(this);
     ApplyDesignLook(*this, *ui_);
     new SerialNameCompletion(*ui_->EditSerialName);
@@ -49,13 +47,7 @@ TFMain::TFMain(QWidget* parent)
     // "Abort" in the error dialog still runs the shutdown stage of this window.
     SetAbortShutdown([this] { Shutdown(); });
     FormCreate();
-    IniPropStorage.SetSessionProperties(QString::fromLatin1(kSessionProperties));
-    const QRect designGeometry = geometry();
-    RunGuarded([this] { IniPropStorage.RestoreSettings(); });
-    // A place stored on a screen that is gone, or numbers out of range, must not hide the
-    // console or shrink it to nothing. The design place is the console's own and stays.
-    if (geometry() != designGeometry)
-        BringIntoView(*this);
+    settings_.Restore();
     session_->SetUdpTargetHost(ui_->EditUDPIP->text());
 }
 
@@ -183,21 +175,6 @@ void TFMain::FormDestroy() {
     session_.reset();
 }
 
-void TFMain::SaveSettingsOnce() {
-    if (settingsSaved_)
-        return;
-    settingsSaved_ = true;
-    const SettingsSaveResult saved = IniPropStorage.SaveSettings();
-    if (saved.Ok())
-        return;
-    // Nobody need be at the screen to answer a dialog when the system asked the console to
-    // quit, nor once the window is going away.
-    if (quitRequested_ || shutDown_)
-        std::cerr << Utf8(saved.error) << std::endl;
-    else
-        ShowStandardError(saved.error);
-}
-
 void TFMain::CloseOnQuitRequest() {
     quitRequested_ = true;
     // Whatever is open goes first: a list, a menu, a dialog waiting for an answer.
@@ -218,7 +195,7 @@ void TFMain::Shutdown() {
     // Abort in the error dialog and a window destroyed without closing stop the robot too.
     if (motion_)
         RunGuarded([this] { motion_->StopForClosing(QDeadlineTimer(kClosingStopLimit)); });
-    SaveSettingsOnce();
+    settings_.SaveOnce(true);
     RunGuarded([this] { FormDestroy(); });
 }
 
@@ -234,7 +211,7 @@ void TFMain::showEvent(QShowEvent* event) {
 
 void TFMain::closeEvent(QCloseEvent* event) {
     RunGuarded([this] { FormClose(); });
-    SaveSettingsOnce();
+    settings_.SaveOnce(quitRequested_);
     event->accept();
 }
 

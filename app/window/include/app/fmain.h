@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/display_settings.h"
-#include "app/ini_prop_storage.h"
 #include "app/recording_files.h"
+#include "app/window_settings.h"
 #include "session/console_session.h"
 #include "session/session_replay.h"
 
@@ -127,10 +127,9 @@ protected:
 
 private:
     void BuildPanels();
-    void SaveSettingsOnce();
 
     std::unique_ptr<Ui::TFMain> ui_;
-    torvane::IniPropStorage IniPropStorage;
+    WindowSettings settings_;
     DisplaySettings display_;
     FileChooser fileChooser_;
     std::unique_ptr<ConsoleSession> session_;
@@ -149,7 +148,6 @@ private:
     QTimer healthTimer_;
 
     bool shown_ = false;
-    bool settingsSaved_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
 };
