@@ -4,7 +4,8 @@
 // reported by its MessageSent, as live ones are, and never sent anywhere. The recording is read
 // as it plays, a slice at a time, so memory holds a slice and the longest line whatever the
 // file's size, and a file still being written replays up to its last whole line when the
-// replay gets there. Errors are values.
+// replay gets there. The pipeline's spans (ChunksReceived, FramesDecoded) bring what one turn
+// handled at its end. Errors are values.
 #pragma once
 
 #include "channels/recording_format.h"
@@ -123,6 +124,7 @@ private:
     // The last datagram sender's text and address, converted once for a stream from one robot.
     std::string senderText_;
     UdpSender sender_;
+    const UdpSender noSender_; // serial chunks'
     QTimer timer_;
     TrafficTime startedAt_{};
     std::chrono::microseconds position_{0};
