@@ -168,7 +168,7 @@ void SessionReplay::ProcessDue() {
     // once a few small records or one large one have been handled since.
     std::size_t bytesSinceClock = 0;
     std::size_t recordsSinceClock = 0;
-    // The batch's chunks and frames reach the span listeners together, when it ends.
+    // The batch's chunks and frames reach the span listeners a few records at a time.
     pipeline_.HoldSpans();
     for (std::size_t handled = 0; handled < kBatchRecords; ++handled) {
         if (bytesSinceClock >= kClockCheckBytes || recordsSinceClock >= kClockCheckRecords) {
@@ -210,6 +210,12 @@ void SessionReplay::ProcessDue() {
         }
         bytesSinceClock += record_.bytes.size();
         ++recordsSinceClock;
+        if ((handled + 1) % kSpanRecords == 0) {
+            pipeline_.ReportHeld();
+            if (!running_) // a listener stopped the replay
+                return;
+            pipeline_.HoldSpans();
+        }
     }
     pipeline_.ReportHeld();
     if (running_)        // unless a listener stopped the replay

@@ -165,10 +165,10 @@ struct OneByOneLog {
     QObject context;
 };
 
-// A replay's spans come at the end of each turn with what the one-by-one signals said in it, in
+// A replay's spans come in the turn the one-by-one signals said their chunks and frames, in
 // their order: paced, with records cut across slices, serial frames across records, ignored
 // datagrams and sent messages among them.
-TEST(SessionReplaySpans, ComeAtTheEndOfEachTurnWithWhatTheOneByOneSignalsSaidInIt) {
+TEST(SessionReplaySpans, ComeInTheTurnTheOneByOneSignalsSaidTheirChunksAndFrames) {
     SessionReplay replay;
     ASSERT_EQ(replay.OpenText(Recording(), 13), std::nullopt);
     int turn = 0;
@@ -187,7 +187,8 @@ TEST(SessionReplaySpans, ComeAtTheEndOfEachTurnWithWhatTheOneByOneSignalsSaidInI
 }
 
 // At full speed a turn ends after kBatchRecords records: a replay of several batches, its records
-// cut across slices, reports every chunk and frame in its spans, in order, each in its turn.
+// cut across slices, reports every chunk and frame in its spans, in order, each in its turn, and
+// no span holds more than kSpanRecords records.
 TEST(SessionReplaySpans, AFullSpeedReplayOfSeveralBatchesLosesAndReordersNothing) {
     constexpr std::size_t kRecords = 2 * SessionReplay::kBatchRecords + 100;
     std::string text(kHeader);
@@ -214,6 +215,8 @@ TEST(SessionReplaySpans, AFullSpeedReplayOfSeveralBatchesLosesAndReordersNothing
     EXPECT_EQ(oneByOne.decoded.size(), kRecords - kRecords / 1000);
     EXPECT_EQ(spans.received, oneByOne.received);
     EXPECT_EQ(spans.decoded, oneByOne.decoded);
+    for (const std::string& span : spans.spans)
+        EXPECT_LE(std::stoul(span), SessionReplay::kSpanRecords) << span;
 }
 
 // A recording still being written: what is appended while the replay plays is replayed when

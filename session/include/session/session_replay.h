@@ -4,8 +4,8 @@
 // reported by its MessageSent, as live ones are, and never sent anywhere. The recording is read
 // as it plays, a slice at a time, so memory holds a slice and the longest line whatever the
 // file's size, and a file still being written replays up to its last whole line when the
-// replay gets there. The pipeline's spans (ChunksReceived, FramesDecoded) bring what one turn
-// handled at its end. Errors are values.
+// replay gets there. The pipeline's spans (ChunksReceived, FramesDecoded) bring what a turn
+// handled, kSpanRecords records at a time and the rest at its end. Errors are values.
 #pragma once
 
 #include "channels/recording_format.h"
@@ -50,6 +50,9 @@ public:
     static constexpr std::size_t kBatchRecords = 16384;
     static constexpr std::chrono::milliseconds kBatchTime{10};
     static constexpr std::size_t kClockCheckRecords = 32;
+    // The records whose chunks and frames the pipeline's spans bring at most: few enough that
+    // what a span holds is still in the cache when its listeners read it.
+    static constexpr std::size_t kSpanRecords = 1024;
     static constexpr std::size_t kClockCheckBytes = 1024;
     // The longest a paced replay sleeps before it looks at its clock again.
     static constexpr std::chrono::milliseconds kLongestWait{50};
