@@ -319,9 +319,11 @@ TEST_F(ReplayWindowTest, APacedReplayOverManyTurnsShowsWhatTheSameTrafficShowedL
     // The last record comes a minute later: the replay is still shown when the rest is in.
     records += "60000000 rx udp 127.0.0.1:4210 M00000000\n";
     ASSERT_TRUE(window->StartReplay(WriteRecording(QStringLiteral("paced.trec"), records)));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return window->FramesHandled() == 2 * kHandled && readouts() == liveReadouts; }));
-    EXPECT_EQ(window->Replay()->RecordsRead(), static_cast<std::uint64_t>(kFrames));
+    ASSERT_TRUE(WaitUntil([&] {
+        return window->Replay()->RecordsRead() == static_cast<std::uint64_t>(kFrames) &&
+               readouts() == liveReadouts;
+    }));
+    EXPECT_EQ(window->FramesHandled(), 2 * kHandled);
     const TelemetryPlot& replayPlot = window->ShownPlot();
     ASSERT_NE(&replayPlot, Ui().PlotTelemetry);
     for (const char channel : {'M', 'N', 'V', 'T'}) {

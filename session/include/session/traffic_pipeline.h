@@ -46,8 +46,9 @@ public:
 
     // ChunksReceived and FramesDecoded report each chunk with its frames as it is ingested,
     // unless held: from HoldSpans on they gather what is ingested until ReportHeld reports it
-    // and stops holding, as a replay does for a slice of its recording. A message sent while
-    // they hold is reported after what they held so far. The one-by-one signals never wait.
+    // and stops holding, as a replay does for the records it handles in a row. A message sent
+    // while they hold is reported after what they held so far. The one-by-one signals never
+    // wait.
     void HoldSpans() { holding_ = true; }
     void ReportHeld();
 
