@@ -7,7 +7,7 @@
 // the text in memory, and the replay's own pipeline with nobody but a frame counter listening.
 // Three recordings: 63,000-byte datagrams of 7,000 frames, 4,095-byte serial chunks (what a
 // pseudo-terminal hands the console), and one-frame datagrams; an argument picks those whose
-// name holds it (for a profile of one).
+// name holds it, and --window-only leaves out everything but the window (for a profile of it).
 #include "harness/event_wait.h"
 #include "harness/offscreen.h"
 #include "support/bench_window.h"
@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -235,7 +236,9 @@ int main(int argc, char* argv[]) {
                 "the same bytes in the same chunks; vs file: against reading the file alone\n");
     std::size_t errors = 0;
     bool readoutsRight = true;
-    const QString only = QCoreApplication::arguments().value(1);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool windowOnly = arguments.removeAll(QStringLiteral("--window-only")) > 0;
+    const QString only = arguments.value(0);
     for (BenchRecordingFile& file : files) {
         if (!QString::fromLatin1(file.name).contains(only))
             continue;
@@ -249,10 +252,10 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         out.close();
-        const double feed = FeedFramesPerSecond(file);
-        const double fileAlone = FileFramesPerSecond(path, file, errors);
-        const double reader = ReaderFramesPerSecond(file);
-        const double session = SessionFramesPerSecond(path, file, errors);
+        const double feed = windowOnly ? 0 : FeedFramesPerSecond(file);
+        const double fileAlone = windowOnly ? 0 : FileFramesPerSecond(path, file, errors);
+        const double reader = windowOnly ? 0 : ReaderFramesPerSecond(file);
+        const double session = windowOnly ? 0 : SessionFramesPerSecond(path, file, errors);
         const WindowResult window = MeasureWindow(path, file, errors);
         readoutsRight = readoutsRight && window.readoutsRight;
         std::printf("%s: %llu records, %llu frames, %.1f MB\n", file.name,

@@ -4,6 +4,7 @@
 
 #include "channels/conversions.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -73,19 +74,22 @@ template <class Number> std::optional<Number> Decimal(std::string_view text) {
     return value;
 }
 
-// Dotted IPv4: four numbers 0 to 255 without leading zeros.
+// Dotted IPv4: four numbers 0 to 255 without leading zeros. In one pass: every datagram read
+// from a recording has its sender checked.
 bool IsIpv4(std::string_view text) {
+    std::size_t at = 0;
     for (int part = 0; part < 4; ++part) {
-        const std::size_t dot = part < 3 ? text.find('.') : text.size();
-        if (dot == std::string_view::npos || dot == 0 || dot > 3)
+        if (part > 0 && (at == text.size() || text[at++] != '.'))
             return false;
-        const std::string_view number = text.substr(0, dot);
-        const auto value = Decimal<unsigned>(number);
-        if (!value || *value > 255 || (number.size() > 1 && number.front() == '0'))
+        const std::size_t begin = at;
+        unsigned value = 0;
+        while (at < text.size() && at - begin < 3 && IsDigit(text[at]))
+            value = value * 10 + static_cast<unsigned>(text[at++] - '0');
+        const std::size_t digits = at - begin;
+        if (digits == 0 || value > 255 || (digits > 1 && text[begin] == '0'))
             return false;
-        text.remove_prefix(part < 3 ? dot + 1 : dot);
     }
-    return text.empty();
+    return at == text.size();
 }
 
 bool IsHexGroup(std::string_view text) {
@@ -258,14 +262,15 @@ class Fields {
 public:
     explicit Fields(std::string_view line) : line_(line), rest_(line) {}
     bool More() const { return more_; }
+    // Fields are short: a plain search beats a call to memchr for each.
     std::string_view Take() {
-        const std::size_t blank = rest_.find(' ');
-        const std::string_view field = rest_.substr(0, blank);
-        if (blank == std::string_view::npos) {
+        const auto blank = std::find(rest_.begin(), rest_.end(), ' ');
+        const std::string_view field(rest_.begin(), blank);
+        if (blank == rest_.end()) {
             rest_ = {};
             more_ = false;
         } else {
-            rest_.remove_prefix(blank + 1);
+            rest_.remove_prefix(field.size() + 1);
         }
         return field;
     }

@@ -48,7 +48,7 @@ void SampleSeries::Add(HistoryMicros time, std::int32_t value) {
             endedEarly_ -= blocks_.front()->endedEarly ? 1 : 0;
             blocks_.pop_front();
         }
-        blocks_.push_back(std::make_unique<Block>());
+        blocks_.push_back(std::make_unique_for_overwrite<Block>()); // filled as samples come
         block = blocks_.back().get();
         block->base = time;
         block->start = start;

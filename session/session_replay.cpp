@@ -142,6 +142,7 @@ void SessionReplay::Stop() {
 }
 
 void SessionReplay::Finish(std::optional<ReplayError> error) {
+    pipeline_.ReportHeld(); // everything replayed is shown before the end
     running_ = false;
     timer_.stop();
     emit Finished(error);
@@ -167,6 +168,8 @@ void SessionReplay::ProcessDue() {
     // once a few small records or one large one have been handled since.
     std::size_t bytesSinceClock = 0;
     std::size_t recordsSinceClock = 0;
+    // The batch's chunks and frames reach the span listeners a few records at a time.
+    pipeline_.HoldSpans();
     for (std::size_t handled = 0; handled < kBatchRecords; ++handled) {
         if (bytesSinceClock >= kClockCheckBytes || recordsSinceClock >= kClockCheckRecords) {
             if (clock_() >= batchEnd)
@@ -191,7 +194,9 @@ void SessionReplay::ProcessDue() {
         }
         if (microseconds{record_.timeMicros} > due) {
             position_ = std::max(position_, std::min(due, length_));
-            ScheduleNext();
+            pipeline_.ReportHeld();
+            if (running_) // unless a listener stopped the replay
+                ScheduleNext();
             return;
         }
         recordWaiting_ = false;
@@ -199,12 +204,22 @@ void SessionReplay::ProcessDue() {
         position_ = std::max(position_, microseconds{record_.timeMicros});
         length_ = std::max(length_, position_); // the file grew since it was opened
         Handle(record_);
-        if (!running_) // a listener stopped the replay
+        if (!running_) { // a listener of a sent message stopped the replay
+            pipeline_.ReportHeld();
             return;
+        }
         bytesSinceClock += record_.bytes.size();
         ++recordsSinceClock;
+        if ((handled + 1) % kSpanRecords == 0) {
+            pipeline_.ReportHeld();
+            if (!running_) // a listener stopped the replay
+                return;
+            pipeline_.HoldSpans();
+        }
     }
-    timer_.start(0); // more may be due: on the next turn of the event loop
+    pipeline_.ReportHeld();
+    if (running_)        // unless a listener stopped the replay
+        timer_.start(0); // more may be due: on the next turn of the event loop
 }
 
 // Sleeps until the record waiting is due by the clock, or kLongestWait.
@@ -215,16 +230,18 @@ void SessionReplay::ScheduleNext() {
     timer_.start(std::max(wait, std::chrono::milliseconds{1}));
 }
 
+// A received record's bytes are copied only for listeners that keep them.
 void SessionReplay::Handle(const RecordView& record) {
     const Link link = record.link == RecordLink::Serial ? Link::Serial : Link::Udp;
-    const QByteArray bytes(record.bytes.data(), static_cast<qsizetype>(record.bytes.size()));
     const TrafficTime time = SessionTime(microseconds{record.timeMicros});
     if (record.direction == RecordDirection::Sent) {
-        pipeline_.NoteSent(link, bytes, time);
+        pipeline_.NoteSent(
+            link, QByteArray(record.bytes.data(), static_cast<qsizetype>(record.bytes.size())),
+            time);
         return;
     }
     if (link == Link::Serial) {
-        pipeline_.Ingest(link, bytes, time);
+        pipeline_.IngestView(link, record.bytes, time, noSender_);
         return;
     }
     if (record.senderAddress != senderText_ || record.senderPort != sender_.port) {
@@ -233,7 +250,7 @@ void SessionReplay::Handle(const RecordView& record) {
                                               : QHostAddress(QString::fromStdString(senderText_));
         sender_.port = record.senderPort;
     }
-    pipeline_.Ingest(link, bytes, time, sender_, record.ignored);
+    pipeline_.IngestView(link, record.bytes, time, sender_, record.ignored);
 }
 
 } // namespace torvane

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace torvane {
@@ -127,8 +128,13 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplayS
             [this](char letter, const ChannelSettings& settings) {
                 RunGuarded([&] { EditChannel(letter, settings); });
             });
-    connect(&shown_, &ReplayPanel::FrameShown, this,
-            [this](const DecodedFrame& frame) { RunGuarded([&] { Feed(Shown(), frame); }); });
+    connect(&shown_, &ReplayPanel::FramesShown, this, [this](std::span<const DecodedFrame> frames) {
+        RunGuarded([&] {
+            Watch& watch = Shown();
+            for (const DecodedFrame& frame : frames)
+                Feed(watch, frame);
+        });
+    });
     // The live frames that came during a replay are the live alarms' again.
     connect(&shown_, &ReplayPanel::LiveStateShown, this,
             [this](const DecodedFrame& frame) { RunGuarded([&] { Feed(*live_, frame); }); });

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -53,10 +55,15 @@ void LinksPanel::ConnectWidgets() {
             [this](const QString& text) { session_.SetUdpTargetHost(text); });
     for (QLineEdit* field : {&ui_.rawText, &ui_.channel, &ui_.value})
         field->installEventFilter(this);
-    connect(&shown_, &ReplayPanel::ChunkShown, this, [this](const ReceivedChunk& chunk) {
-        if (chunk.ignored)
-            RunGuarded([&] { NoteIgnoredDatagram(chunk); });
-    });
+    connect(&shown_, &ReplayPanel::ChunksShown, this,
+            [this](std::span<const ReceivedChunkView> chunks) {
+                // The status bar says the count and the last one.
+                const auto last =
+                    std::find_if(chunks.rbegin(), chunks.rend(),
+                                 [](const ReceivedChunkView& chunk) { return chunk.ignored; });
+                if (last != chunks.rend())
+                    RunGuarded([&] { NoteIgnoredDatagram(*last->sender); });
+            });
 }
 
 // A link that closes by itself must not leave its lamp green.
@@ -172,11 +179,11 @@ bool LinksPanel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void LinksPanel::NoteIgnoredDatagram(const ReceivedChunk& chunk) {
+void LinksPanel::NoteIgnoredDatagram(const UdpSender& sender) {
     const auto ignored = static_cast<int>(shown_.ShownSession().Counters(Link::Udp).ignored);
     ui_.statusBar.showMessage(
         tr("Ignored %n datagram(s) not sent by UDP Send IP %1; last from %2", nullptr, ignored)
-            .arg(ui_.udpIp.text(), chunk.sender.address.toString()));
+            .arg(ui_.udpIp.text(), sender.address.toString()));
 }
 
 } // namespace torvane

@@ -225,6 +225,11 @@ void TelemetryPlot::AddFrame(const DecodedFrame& frame) {
     dirty_ = true;
 }
 
+void TelemetryPlot::AddFrames(std::span<const DecodedFrame> frames) {
+    for (const DecodedFrame& frame : frames)
+        AddFrame(frame);
+}
+
 void TelemetryPlot::AddSeries(char channel) {
     Series series;
     const ChannelSettings& settings = SettingsOf(channel);

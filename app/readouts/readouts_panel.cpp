@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
+#include <span>
+
 namespace torvane {
 namespace {
 
@@ -43,12 +45,17 @@ private:
 ReadoutsPanel::ReadoutsPanel(const Widgets& widgets, ReplayPanel& shown,
                              const DisplaySettings& display)
     : ui_(widgets), shown_(shown), display_(display) {
-    const auto handle = [this](const DecodedFrame& frame) {
+    const auto handle = [this](std::span<const DecodedFrame> frames) {
         const ChunkScope scope(*this);
-        RunGuarded([&] { HandleFrame(frame.channel, frame.value); });
+        RunGuarded([&] {
+            for (const DecodedFrame& frame : frames)
+                HandleFrame(frame.channel, frame.value);
+        });
     };
-    connect(&shown, &ReplayPanel::FrameShown, this, handle);
-    connect(&shown, &ReplayPanel::LiveStateShown, this, handle);
+    connect(&shown, &ReplayPanel::FramesShown, this, handle);
+    connect(&shown, &ReplayPanel::LiveStateShown, this, [handle](const DecodedFrame& frame) {
+        handle({&frame, 1});
+    });
     // The live state is on the screen again, greyed where the live link has had nothing lately.
     connect(&shown, &ReplayPanel::Ended, this, [this] {
         if (chunkDepth_ == 0)

@@ -28,21 +28,21 @@ ReplayPanel::ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlo
     connect(&bar_->EndButton(), &QPushButton::clicked, this,
             [this] { RunGuarded([this] { End(); }); });
     // Live data is received and counted during a replay, and shown again once it ends; its
-    // frames still go to the live plot's history, out of sight. Straight from the live
-    // session's pipeline: one signal a frame.
-    connect(&live_.Traffic(), &TrafficPipeline::ChunkReceived, this,
-            [this](const ReceivedChunk& chunk) {
+    // frames still go to the live plot's history, out of sight.
+    connect(&live_.Traffic(), &TrafficPipeline::ChunksReceived, this,
+            [this](std::span<const ReceivedChunkView> chunks) {
                 if (!Running())
-                    emit ChunkShown(chunk);
+                    emit ChunksShown(chunks);
             });
-    connect(&live_.Traffic(), &TrafficPipeline::FrameDecoded, this,
-            [this](const DecodedFrame& frame) {
-                if (Running()) {
-                    livePlot_.AddFrame(frame);
-                    liveLatest_.insert_or_assign(frame.channel, frame);
-                } else {
-                    emit FrameShown(frame);
+    connect(&live_.Traffic(), &TrafficPipeline::FramesDecoded, this,
+            [this](std::span<const DecodedFrame> frames) {
+                if (!Running()) {
+                    emit FramesShown(frames);
+                    return;
                 }
+                RunGuarded([&] { livePlot_.AddFrames(frames); });
+                for (const DecodedFrame& frame : frames)
+                    liveLatest_.insert_or_assign(frame.channel, frame);
             });
     position_.setInterval(kPositionInterval);
     position_.callOnTimeout(this, &ReplayPanel::ShowPosition);
@@ -80,8 +80,8 @@ std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) 
         return ReplayErrorText(path, *error);
     replay->SetPace(pace);
     replay->Traffic().SetStaleAfter(StaleAfter());
-    connect(&replay->Traffic(), &TrafficPipeline::ChunkReceived, this, &ReplayPanel::ChunkShown);
-    connect(&replay->Traffic(), &TrafficPipeline::FrameDecoded, this, &ReplayPanel::FrameShown);
+    connect(&replay->Traffic(), &TrafficPipeline::ChunksReceived, this, &ReplayPanel::ChunksShown);
+    connect(&replay->Traffic(), &TrafficPipeline::FramesDecoded, this, &ReplayPanel::FramesShown);
     connect(&replay->Traffic(), &TrafficPipeline::MessageSent, this, &ReplayPanel::SentShown);
     connect(
         replay.get(), &SessionReplay::Finished, this,

@@ -22,8 +22,10 @@ TrafficLogPanel::TrafficLogPanel(QPlainTextEdit& view, QCheckBox& rawDebug, Repl
         if (!on)
             feed->Flush();
     });
-    connect(&shown, &ReplayPanel::ChunkShown, this,
-            [this](const ReceivedChunk& chunk) { RunGuarded([&] { ShowChunk(chunk); }); });
+    connect(&shown, &ReplayPanel::ChunksShown, this,
+            [this](std::span<const ReceivedChunkView> chunks) {
+                RunGuarded([&] { ShowChunks(chunks); });
+            });
     connect(&shown, &ReplayPanel::SentShown, this,
             [this](const SentMessage& message) { RunGuarded([&] { ShowSent(message); }); });
 }
@@ -32,11 +34,15 @@ void TrafficLogPanel::Append(std::string_view text) {
     feed_->Append(text);
 }
 
-void TrafficLogPanel::ShowChunk(const ReceivedChunk& chunk) {
-    if (chunk.ignored || !rawDebug_.isChecked())
+void TrafficLogPanel::ShowChunks(std::span<const ReceivedChunkView> chunks) {
+    if (!rawDebug_.isChecked())
         return;
-    Append({chunk.bytes.constData(), static_cast<std::size_t>(chunk.bytes.size())});
-    atLineStart_ = chunk.bytes.endsWith('\n') || chunk.bytes.endsWith('\r');
+    for (const ReceivedChunkView& chunk : chunks) {
+        if (chunk.ignored)
+            continue;
+        Append(chunk.bytes);
+        atLineStart_ = chunk.bytes.ends_with('\n') || chunk.bytes.ends_with('\r');
+    }
 }
 
 // Sent messages of a recording go to the log as lines of their own, never to a link.

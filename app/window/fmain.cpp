@@ -21,6 +21,7 @@
 
 #include <QCloseEvent>
 
+#include <span>
 #include <utility>
 
 namespace torvane {
@@ -123,9 +124,10 @@ void TFMain::BuildPanels() {
             [record = record_.get()](bool on) { RunGuarded([&] { record->Toggled(on); }); });
 
     // Each frame shown goes to the plot shown: the live one, or a replay's in its place.
-    connect(replay_.get(), &ReplayPanel::FrameShown, this, [this](const DecodedFrame& frame) {
-        RunGuarded([&] { ShownPlot().AddFrame(frame); });
-    });
+    connect(replay_.get(), &ReplayPanel::FramesShown, this,
+            [this](std::span<const DecodedFrame> frames) {
+                RunGuarded([&] { ShownPlot().AddFrames(frames); });
+            });
     ui.PlotTelemetry->SetClock([this] { return session_ ? session_->Now() : TrafficClock::now(); });
     // "Set" changes how everything shown is read, live and replayed.
     connect(&display_, &DisplaySettings::Changed, replay_.get(), [this](const DisplayValues& v) {

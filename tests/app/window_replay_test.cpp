@@ -4,6 +4,7 @@
 // a recording is being replayed.
 #include "window_fixture.h"
 
+#include "app/channels_panel.h"
 #include "app/record_control.h"
 #include "app/replay_bar.h"
 #include "app/telemetry_plot.h"
@@ -18,6 +19,8 @@
 #include <qcustomplot.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace torvane::testing {
 namespace window_replay_test {
@@ -256,6 +259,79 @@ TEST_F(ReplayWindowTest, AMaxSpeedReplayShowsItsLastValuesItsTextAndWhatWasSent)
     EXPECT_TRUE(LogBecomes(QStringLiteral("V00000C6E\nM000005DC\nN00000010\n"
                                           "[replay] sent by UDP: S00FF0000S01FF0000\n")));
     EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// A paced replay hands the panels its traffic a few records at a time over many turns; it ends
+// with the readouts, the plot's history and the alarms the same traffic left when it came live.
+TEST_F(ReplayWindowTest, APacedReplayOverManyTurnsShowsWhatTheSameTrafficShowedLive) {
+    QFile channels(QStringLiteral("channels.ini"));
+    ASSERT_TRUE(channels.open(QIODevice::WriteOnly));
+    channels.write("[T]\nhigh=80\n[alarms]\nstale=no\n");
+    channels.close();
+    BuildAndShow();
+    window->Channels().SetBeeper({});
+    constexpr int kFrames = 240;
+    // M, N, V and T in turn, T crossing its limit of 80 and back.
+    const auto payload = [](int i) {
+        const char letter = "MNVT"[i % 4];
+        const int value = letter == 'T' ? (i % 8 == 3 ? 85 : 70) : letter == 'V' ? 3000 + i : i;
+        return QByteArray(1, letter) +
+               QByteArray::number(value, 16).toUpper().rightJustified(8, '0');
+    };
+    QByteArray records;
+    for (int i = 0; i < kFrames; ++i) {
+        SendToConsole(payload(i));
+        if (i % 40 == 39)
+            ASSERT_TRUE(WaitForDatagrams(static_cast<std::uint64_t>(i + 1)));
+        records += QByteArray::number(i * 1000) + " rx udp 127.0.0.1:4210 " + payload(i) + "\n";
+    }
+    // The readouts count the frames of M, N and V.
+    constexpr std::uint64_t kHandled = kFrames / 4 * 3;
+    ASSERT_TRUE(WaitUntil([&] { return window->FramesHandled() == kHandled; }));
+    QCoreApplication::processEvents();
+    const auto readouts = [&] {
+        return std::vector<QString>{Ui().EditM0Speed->text(), Ui().EditM1Speed->text(),
+                                    Ui().EditBatVoltageRaw->text()};
+    };
+    const auto values = [](const TelemetryPlot& plot, char channel) {
+        std::vector<std::int32_t> kept;
+        if (const SampleSeries* series = plot.History().Series(channel))
+            for (std::size_t i = 0; i < series->Size(); ++i)
+                kept.push_back(series->At(i).value);
+        return kept;
+    };
+    const auto channelAlarms = [&] {
+        std::vector<std::string> shown;
+        for (const AlarmRecord& record : window->Channels().ShownAlarms().List())
+            if (record.letter != '\0')
+                shown.push_back(std::string(1, record.letter) + " " + std::to_string(record.value) +
+                                " repeats " + std::to_string(record.repeats) +
+                                (record.active ? " active" : ""));
+        return shown;
+    };
+    const std::vector<QString> liveReadouts = readouts();
+    const std::vector<std::string> liveAlarms = channelAlarms();
+    ASSERT_EQ(liveReadouts, (std::vector<QString>{QStringLiteral("236"), QStringLiteral("237"),
+                                                  QStringLiteral("3238")}));
+    ASSERT_FALSE(liveAlarms.empty());
+
+    // The last record comes a minute later: the replay is still shown when the rest is in.
+    records += "60000000 rx udp 127.0.0.1:4210 M00000000\n";
+    ASSERT_TRUE(window->StartReplay(WriteRecording(QStringLiteral("paced.trec"), records)));
+    ASSERT_TRUE(WaitUntil([&] {
+        return window->Replay()->RecordsRead() == static_cast<std::uint64_t>(kFrames) &&
+               readouts() == liveReadouts;
+    }));
+    EXPECT_EQ(window->FramesHandled(), 2 * kHandled);
+    const TelemetryPlot& replayPlot = window->ShownPlot();
+    ASSERT_NE(&replayPlot, Ui().PlotTelemetry);
+    for (const char channel : {'M', 'N', 'V', 'T'}) {
+        EXPECT_EQ(values(replayPlot, channel).size(), static_cast<std::size_t>(kFrames / 4));
+        EXPECT_EQ(values(replayPlot, channel), values(*Ui().PlotTelemetry, channel)) << channel;
+    }
+    window->Channels().ShowNow();
+    EXPECT_EQ(channelAlarms(), liveAlarms);
     EXPECT_TRUE(dialogs.texts.empty());
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +143,81 @@ INSTANTIATE_TEST_SUITE_P(Slices, SessionReplaySliceTest,
                                            SliceRow{"TheDefaultFromAFile",
                                                     SessionReplay::kSliceBytes, true}),
                          RowName());
+
+// What the one-by-one signals of `replay`'s pipeline say, each followed by " at " and the turn
+// it came in: the chunks and sent messages in their order, and the frames.
+struct OneByOneLog {
+    OneByOneLog(SessionReplay& replay, const int& turn) : tap(replay.Traffic()) {
+        const auto note = [this, &turn](std::vector<std::string>& to) {
+            to.push_back(tap.events.back() + " at " + std::to_string(turn));
+        };
+        QObject::connect(&replay.Traffic(), &TrafficPipeline::ChunkReceived, &context,
+                         [this, note](const ReceivedChunk&) { note(received); });
+        QObject::connect(&replay.Traffic(), &TrafficPipeline::MessageSent, &context,
+                         [this, note](const SentMessage&) { note(received); });
+        QObject::connect(&replay.Traffic(), &TrafficPipeline::FrameDecoded, &context,
+                         [this, note](const DecodedFrame&) { note(decoded); });
+    }
+
+    TrafficTap tap;
+    std::vector<std::string> received;
+    std::vector<std::string> decoded;
+    QObject context;
+};
+
+// A replay's spans come in the turn the one-by-one signals said their chunks and frames, in
+// their order: paced, with records cut across slices, serial frames across records, ignored
+// datagrams and sent messages among them.
+TEST(SessionReplaySpans, ComeInTheTurnTheOneByOneSignalsSaidTheirChunksAndFrames) {
+    SessionReplay replay;
+    ASSERT_EQ(replay.OpenText(Recording(), 13), std::nullopt);
+    int turn = 0;
+    replay.SetClock([&] { return Tick(turn * 3); });
+    const OneByOneLog oneByOne(replay, turn);
+    const SpanTap spans(replay.Traffic(), [&] { return std::to_string(turn); });
+    ASSERT_TRUE(replay.Start());
+    for (; turn < 1000 && replay.Running(); ++turn)
+        replay.ProcessDue();
+
+    EXPECT_FALSE(replay.Running());
+    EXPECT_EQ(oneByOne.received.size(), 120u);
+    EXPECT_EQ(spans.received, oneByOne.received);
+    EXPECT_EQ(spans.decoded, oneByOne.decoded);
+    EXPECT_GT(spans.spans.size(), 20u);
+}
+
+// At full speed a turn ends after kBatchRecords records: a replay of several batches, its records
+// cut across slices, reports every chunk and frame in its spans, in order, each in its turn, and
+// no span holds more than kSpanRecords records.
+TEST(SessionReplaySpans, AFullSpeedReplayOfSeveralBatchesLosesAndReordersNothing) {
+    constexpr std::size_t kRecords = 2 * SessionReplay::kBatchRecords + 100;
+    std::string text(kHeader);
+    char frame[16];
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        std::snprintf(frame, sizeof frame, "M%08zX", i);
+        text += std::to_string(i) + (i % 1000 == 999 ? " tx serial " : " rx udp 127.0.0.1:4210 ") +
+                frame + "\n";
+    }
+    SessionReplay replay;
+    ASSERT_EQ(replay.OpenText(text, 4096), std::nullopt);
+    replay.SetPace({1.0, true});
+    replay.SetClock([] { return Tick(0); }); // turns end by the number of records alone
+    int turn = 0;
+    const OneByOneLog oneByOne(replay, turn);
+    const SpanTap spans(replay.Traffic(), [&] { return std::to_string(turn); });
+    ASSERT_TRUE(replay.Start());
+    for (; turn < 10 && replay.Running(); ++turn)
+        replay.ProcessDue();
+
+    EXPECT_FALSE(replay.Running());
+    EXPECT_EQ(turn, 3);
+    EXPECT_EQ(oneByOne.received.size(), kRecords);
+    EXPECT_EQ(oneByOne.decoded.size(), kRecords - kRecords / 1000);
+    EXPECT_EQ(spans.received, oneByOne.received);
+    EXPECT_EQ(spans.decoded, oneByOne.decoded);
+    for (const std::string& span : spans.spans)
+        EXPECT_LE(std::stoul(span), SessionReplay::kSpanRecords) << span;
+}
 
 // A recording still being written: what is appended while the replay plays is replayed when
 // its time comes, and the length grows with it. The replay ends at the end it finds, leaving

@@ -68,6 +68,53 @@ TEST_F(TrafficPipelineTest, IgnoredDatagramsAreCountedNotDecodedAndEmptyChunksAr
     EXPECT_EQ(pipeline.Counters(Link::Serial).chunks, 0u);
 }
 
+// Unheld, each chunk comes as a span of one, with the frames it completed, if any, right after;
+// held, nothing comes until ReportHeld, but a sent message brings what came before it first. The
+// spans hold what the one-by-one signals said, in their order, each chunk with its own sender.
+TEST_F(TrafficPipelineTest, SpansReportEachChunkAtOnceUnlessHeldAndSentMessagesKeepTheirPlace) {
+    const QHostAddress stranger(QStringLiteral("127.0.0.9"));
+    const SpanTap spans(pipeline, [this] { return std::to_string(now); });
+    pipeline.Ingest(Link::Serial, "M0000", Tick(1));
+    pipeline.Ingest(Link::Serial, "0001N00000002", Tick(2));
+    now = 2;
+    pipeline.HoldSpans();
+    pipeline.IngestView(Link::Udp, "V00000003", Tick(3), UdpSender{kRobot, 4210});
+    pipeline.IngestView(Link::Udp, "V00000004", Tick(4), UdpSender{stranger, 7}, true);
+    pipeline.NoteSent(Link::Udp, "S00FF0000S01FF0000", Tick(5));
+    now = 5;
+    pipeline.Ingest(Link::Serial, "M00000005", Tick(6));
+    pipeline.IngestView(Link::Udp, "V00000006", Tick(7), UdpSender{kRobot, 4210});
+    EXPECT_EQ(spans.decoded.size(), 3u); // held since
+    now = 7;
+    pipeline.ReportHeld();
+    pipeline.IngestView(Link::Udp, "V00000008", Tick(8), UdpSender{kRobot, 4210});
+
+    EXPECT_EQ(spans.spans, (std::vector<std::string>{"1 rx", "1 rx", "2 frame", "2 rx", "1 frame",
+                                                     "2 rx", "2 frame", "1 rx", "1 frame"}));
+    EXPECT_EQ(spans.received, (std::vector<std::string>{
+                                  "rx S 5 M0000 @1 at 0",
+                                  "rx S 13 0001N00000002 @2 at 0",
+                                  "rx U 9 V00000003 @3 at 2",
+                                  "rx U 9 V00000004 ignored @4 at 2",
+                                  "sent U 18 S00FF0000S01FF0000 @5 at 2",
+                                  "rx S 9 M00000005 @6 at 7",
+                                  "rx U 9 V00000006 @7 at 7",
+                                  "rx U 9 V00000008 @8 at 7",
+                              }));
+    EXPECT_EQ(spans.senders, (std::vector<std::string>{":0", ":0", "127.0.0.1:4210", "127.0.0.9:7",
+                                                       ":0", "127.0.0.1:4210", "127.0.0.1:4210"}));
+    EXPECT_EQ(spans.decoded, (std::vector<std::string>{
+                                 "frame S M:1:0 @2 at 0",
+                                 "frame S N:2:0 @2 at 0",
+                                 "frame U V:3:0 @3 at 2",
+                                 "frame S M:5:0 @6 at 7",
+                                 "frame U V:6:0 @7 at 7",
+                                 "frame U V:8:0 @8 at 7",
+                             }));
+    EXPECT_EQ(tap.Frames(Link::Serial), "M:1:0 N:2:0 M:5:0");
+    EXPECT_EQ(tap.Frames(Link::Udp), "V:3:0 V:6:0 V:8:0");
+}
+
 TEST_F(TrafficPipelineTest, SentMessagesAreReportedWithTheirLinkAndTime) {
     pipeline.NoteSent(Link::Udp, "S00FF0000S01FF0000", Tick(5));
     pipeline.NoteSent(Link::Serial, "", Tick(6));

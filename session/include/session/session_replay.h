@@ -4,7 +4,8 @@
 // reported by its MessageSent, as live ones are, and never sent anywhere. The recording is read
 // as it plays, a slice at a time, so memory holds a slice and the longest line whatever the
 // file's size, and a file still being written replays up to its last whole line when the
-// replay gets there. Errors are values.
+// replay gets there. The pipeline's spans (ChunksReceived, FramesDecoded) bring what a turn
+// handled, kSpanRecords records at a time and the rest at its end. Errors are values.
 #pragma once
 
 #include "channels/recording_format.h"
@@ -49,6 +50,9 @@ public:
     static constexpr std::size_t kBatchRecords = 16384;
     static constexpr std::chrono::milliseconds kBatchTime{10};
     static constexpr std::size_t kClockCheckRecords = 32;
+    // The records whose chunks and frames the pipeline's spans bring at most: few enough that
+    // what a span holds is still in the cache when its listeners read it.
+    static constexpr std::size_t kSpanRecords = 1024;
     static constexpr std::size_t kClockCheckBytes = 1024;
     // The longest a paced replay sleeps before it looks at its clock again.
     static constexpr std::chrono::milliseconds kLongestWait{50};
@@ -123,6 +127,7 @@ private:
     // The last datagram sender's text and address, converted once for a stream from one robot.
     std::string senderText_;
     UdpSender sender_;
+    const UdpSender noSender_; // serial chunks'
     QTimer timer_;
     TrafficTime startedAt_{};
     std::chrono::microseconds position_{0};

@@ -38,6 +38,16 @@ struct ReceivedChunk {
     bool ignored = false; // a datagram the sender check kept from the decoder
 };
 
+// A received chunk as a span of them is reported, without a copy: its bytes and its sender are
+// the reporter's, valid while the signal runs; a listener that keeps one makes a ReceivedChunk.
+struct ReceivedChunkView {
+    Link link = Link::Serial;
+    std::string_view bytes;
+    TrafficTime time;
+    const UdpSender* sender = nullptr; // never null when reported
+    bool ignored = false;
+};
+
 struct DecodedFrame {
     Link link = Link::Serial;
     char channel = '\0';

@@ -2,6 +2,8 @@
 // chunks, frames (a decoder per link), counts, link health and channel freshness; sent messages
 // are reported. The live session feeds it from its links, a replay from a recording; listeners
 // see the same three signals either way: what was received, decoded and sent, in that order.
+// Received chunks and decoded frames are also reported together, a span of them at a time, for
+// listeners that would otherwise pay a signal for every frame.
 #pragma once
 
 #include "channels/channel_freshness.h"
@@ -13,7 +15,11 @@
 #include <QObject>
 
 #include <functional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace torvane {
 
@@ -31,8 +37,20 @@ public:
     // empty chunk carries nothing and is dropped.
     void Ingest(Link link, const QByteArray& bytes, TrafficTime time, const UdpSender& sender = {},
                 bool ignored = false);
+    // The same for bytes the caller keeps: copied only for whoever keeps them (a listener of
+    // ChunkReceived, chunks held for a span).
+    void IngestView(Link link, std::string_view bytes, TrafficTime time, const UdpSender& sender,
+                    bool ignored = false);
     // A message that went out on `link` at `time` (MessageSent); empty ones are not reported.
     void NoteSent(Link link, const QByteArray& bytes, TrafficTime time);
+
+    // ChunksReceived and FramesDecoded report each chunk with its frames as it is ingested,
+    // unless held: from HoldSpans on they gather what is ingested until ReportHeld reports it
+    // and stops holding, as a replay does for the records it handles in a row. A message sent
+    // while they hold is reported after what they held so far. The one-by-one signals never
+    // wait.
+    void HoldSpans() { holding_ = true; }
+    void ReportHeld();
 
     // The link's state for its health: opened, closed by the operator, lost by itself.
     void LinkOpened(Link link, TrafficTime time);
@@ -62,6 +80,14 @@ signals:
     void ChunkReceived(const torvane::ReceivedChunk& chunk);
     void FrameDecoded(const torvane::DecodedFrame& frame);
     void MessageSent(const torvane::SentMessage& message);
+    // The same chunks and frames as ChunkReceived and FrameDecoded, in the same order, a span at
+    // a time (see HoldSpans); a listener takes one form or the other. Never empty.
+    void ChunksReceived(std::span<const torvane::ReceivedChunkView> chunks);
+    void FramesDecoded(std::span<const torvane::DecodedFrame> frames);
+
+protected:
+    // A chunk or frame is built for a form of the signals only once someone listened to it.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     struct LinkTraffic {
@@ -78,6 +104,39 @@ private:
     ChannelFreshness channelFreshness_;
     TrafficClock::duration staleAfter_ = LinkHealth::kDefaultStaleAfter;
     std::function<bool()> waitingForDevice_;
+    // What the span signals have gathered and not yet reported, kept for their capacity: the
+    // chunks' bytes one after the other, their senders each once in a row.
+    struct HeldChunk {
+        Link link;
+        std::size_t offset;
+        std::size_t size;
+        TrafficTime time;
+        std::size_t sender;
+        bool ignored;
+    };
+    struct Held {
+        std::vector<HeldChunk> chunks;
+        std::string bytes;
+        std::vector<UdpSender> senders;
+        std::vector<ReceivedChunkView> views;
+        std::vector<DecodedFrame> frames;
+        bool Empty() const { return chunks.empty() && frames.empty(); }
+        void Clear();
+    };
+    void IngestBytes(Link link, std::string_view bytes, const QByteArray* owned, TrafficTime time,
+                     const UdpSender& sender, bool ignored);
+    void Hold(Link link, std::string_view bytes, TrafficTime time, const UdpSender& sender,
+              bool ignored);
+
+    Held held_;
+    bool holding_ = false;
+    // Which forms have had a listener; kept once set, as a listener may come back.
+    struct Listened {
+        bool chunk = false;
+        bool frame = false;
+        bool chunks = false;
+        bool frames = false;
+    } listened_;
 };
 
 } // namespace torvane

@@ -22,7 +22,7 @@ namespace torvane {
 class ConsoleSession;
 class Lamp;
 class ReplayPanel;
-struct ReceivedChunk;
+struct UdpSender;
 
 class LinksPanel : public QObject {
     Q_OBJECT
@@ -78,7 +78,7 @@ private:
     void ConnectWidgets();
     void ConnectSession();
     bool Report(const LinkResult& result);
-    void NoteIgnoredDatagram(const ReceivedChunk& chunk);
+    void NoteIgnoredDatagram(const UdpSender& sender);
 
     Widgets ui_;
     ConsoleSession& session_;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 
 class QCheckBox;
 class QComboBox;
@@ -53,6 +54,7 @@ public:
 
     // Keeps the frame; the plot shows it at its next redraw.
     void AddFrame(const DecodedFrame& frame);
+    void AddFrames(std::span<const DecodedFrame> frames);
 
     void SetClock(Clock clock);
     // How each channel is named, converted, drawn and on which axis. A channel whose "plotted"

@@ -1,8 +1,9 @@
 // Replaying a recording in the window, and the one source of "the traffic being shown": the live
-// session's, or while a replay runs the replay's. Panels listen to ChunkShown and FrameShown and
-// never ask whether a replay runs. During a replay live frames still go to the live plot's
-// history, out of sight, so it is whole when the replay ends; the replay has a plot of its own
-// in the live plot's place and the replay bar below the window.
+// session's, or while a replay runs the replay's. Panels listen to ChunksShown and FramesShown and
+// never ask whether a replay runs: live, each datagram or serial chunk comes with its frames; a
+// replay hands over a batch of its records at a time. During a replay live frames still go to the
+// live plot's history, out of sight, so it is whole when the replay ends; the replay has a plot of
+// its own in the live plot's place and the replay bar below the window.
 #pragma once
 
 #include "app/display_settings.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QMainWindow;
 class QWidget;
@@ -53,8 +55,9 @@ public:
     void SetDisplay(const DisplayValues& values);
 
 signals:
-    void ChunkShown(const torvane::ReceivedChunk& chunk);
-    void FrameShown(const torvane::DecodedFrame& frame);
+    // Chunks and frames in the order they came; never empty.
+    void ChunksShown(std::span<const torvane::ReceivedChunkView> chunks);
+    void FramesShown(std::span<const torvane::DecodedFrame> frames);
     // A message the recording says was sent (it goes nowhere).
     void SentShown(const torvane::SentMessage& message);
     void Started();

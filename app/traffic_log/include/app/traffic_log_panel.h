@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <span>
 #include <string_view>
 
 class QCheckBox;
@@ -15,7 +16,7 @@ namespace torvane {
 
 class ReplayPanel;
 class TrafficLogFeed;
-struct ReceivedChunk;
+struct ReceivedChunkView;
 struct SentMessage;
 
 class TrafficLogPanel : public QObject {
@@ -28,7 +29,7 @@ public:
     void Append(std::string_view text);
 
 private:
-    void ShowChunk(const ReceivedChunk& chunk);
+    void ShowChunks(std::span<const ReceivedChunkView> chunks);
     void ShowSent(const SentMessage& message);
 
     QCheckBox& rawDebug_;
