@@ -282,8 +282,9 @@ TEST_F(ReplayWindowTest, APacedReplayOverManyTurnsShowsWhatTheSameTrafficShowedL
     QByteArray records;
     for (int i = 0; i < kFrames; ++i) {
         SendToConsole(payload(i));
-        if (i % 40 == 39)
+        if (i % 40 == 39) {
             ASSERT_TRUE(WaitForDatagrams(static_cast<std::uint64_t>(i + 1)));
+        }
         records += QByteArray::number(i * 1000) + " rx udp 127.0.0.1:4210 " + payload(i) + "\n";
     }
     // The readouts count the frames of M, N and V.
