@@ -36,6 +36,7 @@ constexpr std::chrono::milliseconds kClosingStopLimit{600};
 
 TFMain::TFMain(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), IniPropStorage(this) {
+    ApplyDesignFont(*this);
     ui_->setupUi(this);
     ApplyDesignLook(*this, *ui_);
     new SerialNameCompletion(*ui_->EditSerialName);

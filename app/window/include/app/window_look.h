@@ -1,8 +1,10 @@
 // The console window's look as designed: its first place on the screen, the font, the status
-// bar's height, captions sized to the font in use, and the controls anchored to grow with it.
+// bar's height, captions sized to the font in use, the controls anchored to grow with it, and
+// the program's icon.
 #pragma once
 
 class QMainWindow;
+class QWidget;
 
 namespace Ui {
 class TFMain;
@@ -10,6 +12,10 @@ class TFMain;
 
 namespace torvane {
 
+// The font, before the controls are made: each takes it as it is made, rather than laying out
+// its text in another font first and again when the window's font changes.
+void ApplyDesignFont(QWidget& window);
+// The rest, once the controls exist; the icon once the window is first drawn.
 void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls);
 
 } // namespace torvane
