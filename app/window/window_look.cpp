@@ -54,6 +54,10 @@ void ApplyDesignFont(QWidget& window) {
     window.setFont(font);
 }
 
+DesignPage::DesignPage(QWidget* parent) : QWidget(parent) {
+    ApplyDesignFont(*this);
+}
+
 void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
     // The layout description sizes the window; its first place on the screen is set here.
     window.move(kDesignPosition);

@@ -3,8 +3,9 @@
 // the program's icon.
 #pragma once
 
+#include <QWidget>
+
 class QMainWindow;
-class QWidget;
 
 namespace Ui {
 class TFMain;
@@ -17,5 +18,13 @@ namespace torvane {
 void ApplyDesignFont(QWidget& window);
 // The rest, once the controls exist; the icon once the window is first drawn.
 void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls);
+
+// A page of the window's tab widget. uic makes the pages without a parent and puts them in the
+// tab widget only once their controls are made: a page with the window's font from the start
+// spares those controls a layout in the application's font (and that font's loading) first.
+class DesignPage : public QWidget {
+public:
+    explicit DesignPage(QWidget* parent = nullptr);
+};
 
 } // namespace torvane
