@@ -1,6 +1,5 @@
 // Program entry of the console: one window, replaying a recording when the command line asks;
 // or, with no window, a recording exported (CSV, wide CSV, MCAP), the help or the version.
-#include "app/app_icon.h"
 #include "app/channel_map_store.h"
 #include "app/console_options.h"
 #include "app/export_channel_settings.h"
@@ -88,7 +87,6 @@ int main(int argc, char* argv[]) {
         torvane::ParseConsoleCommandLine(QCoreApplication::arguments());
     if (const std::optional<int> status = Answer(commandLine))
         return *status;
-    application.setWindowIcon(torvane::AppIcon());
     // The desktop shows the window under the menu entry's name and icon.
     QGuiApplication::setDesktopFileName(QLatin1String(torvane::kAppId));
 

@@ -1,7 +1,7 @@
 # The Debian package of the two programs and their desktop files. In a configured build folder
 # (the release preset's: build/release), `cpack -G DEB` writes torvane_<version>_<arch>.deb
-# there. Its dependencies are not written here: dpkg-shlibdeps computes them from the
-# libraries the programs load.
+# there. Its dependencies are not written here, but for SDL: dpkg-shlibdeps computes them from
+# the libraries the programs are linked to.
 set(TORVANE_PACKAGE_MAINTAINER "${TORVANE_COPYRIGHT_HOLDER} <maintainers@torvane.invalid>"
     CACHE STRING "The Maintainer field of the Debian package: a name and <e-mail address>")
 
@@ -27,6 +27,8 @@ set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL is loaded when the gamepad starts rather than linked, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TORVANE_PACKAGE_MAINTAINER}")

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,6 +75,7 @@ QTableView* MakeTable(QWidget& parent, QAbstractItemModel& model, const char* na
     };
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, view, fit);
     QObject::connect(&model, &QAbstractItemModel::modelReset, view, fit);
+    fit(); // for the rows that came before the view was made
     return view;
 }
 
@@ -96,15 +98,13 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplayS
     live_ = std::make_unique<Watch>(store_.Map());
     table_.SetChannelMap(store_.Map());
     alarmList_.Reset(live_->alarms);
-    BuildPage(widgets.pages);
+    AddPage(widgets.pages);
 
     // A file the operator got wrong is said once; the console goes on with what it understood.
-    QString problems = loaded.error.value_or(
+    problemsText_ = loaded.error.value_or(
         ChannelMapProblemsText(QFileInfo(store_.Path()).fileName(), loaded.problems));
-    problems_->setText(problems);
-    problems_->setVisible(!problems.isEmpty());
-    if (!problems.isEmpty())
-        statusBar_.showMessage(problems);
+    if (!problemsText_.isEmpty())
+        statusBar_.showMessage(problemsText_);
 
     alarmField_ = new QLabel(&statusBar_);
     alarmField_->setObjectName(QStringLiteral("AlarmStatus"));
@@ -151,22 +151,49 @@ ChannelsPanel::~ChannelsPanel() {
     disconnect(&shown_, nullptr, this, nullptr);
 }
 
-void ChannelsPanel::BuildPage(QTabWidget& pages) {
+// The page's tab from the start, so the page can be the one the settings restore; its content
+// when it is first shown.
+void ChannelsPanel::AddPage(QTabWidget& pages) {
     page_ = new QWidget();
     page_->setObjectName(QStringLiteral("TabChannels"));
+    page_->installEventFilter(this);
     auto* layout = new QVBoxLayout(page_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The figures show at once when the page is opened, not a tick later.
+    connect(&pages, &QTabWidget::currentChanged, this, [this, &pages] {
+        if (pages.currentWidget() == page_)
+            RunGuarded([this] { ShowNow(); });
+    });
+    pages.addTab(page_, tr("Channels"));
+}
+
+bool ChannelsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Show)
+        BuildContent();
+    return QObject::eventFilter(watched, event);
+}
+
+// Two tables, a splitter and the alarms' buttons cost the window's first frame a few per cent,
+// for a page it seldom shows first: they are made when the page is first shown or asked for.
+void ChannelsPanel::BuildContent() {
+    if (content_)
+        return;
+    content_ = new QWidget(page_);
+    auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
-    problems_ = new QLabel(page_);
+    problems_ = new QLabel(content_);
     problems_->setObjectName(QStringLiteral("ChannelMapProblems"));
     problems_->setWordWrap(true);
     QPalette palette = problems_->palette();
     palette.setColor(QPalette::WindowText, kAlarmColour);
     problems_->setPalette(palette);
+    problems_->setText(problemsText_);
+    problems_->setVisible(!problemsText_.isEmpty());
     layout->addWidget(problems_);
 
-    auto* splitter = new QSplitter(Qt::Vertical, page_);
+    auto* splitter = new QSplitter(Qt::Vertical, content_);
     layout->addWidget(splitter, 1);
     tableView_ = MakeTable(*splitter, table_, "ChannelTable");
     tableView_->setEditTriggers(QAbstractItemView::DoubleClicked |
@@ -185,6 +212,7 @@ void ChannelsPanel::BuildPage(QTabWidget& pages) {
     };
     connect(&table_, &QAbstractItemModel::rowsInserted, tableView_, roomForNames);
     connect(&table_, &QAbstractItemModel::modelReset, tableView_, roomForNames);
+    roomForNames();
 
     auto* alarms = new QWidget(splitter);
     auto* alarmsLayout = new QVBoxLayout(alarms);
@@ -213,12 +241,35 @@ void ChannelsPanel::BuildPage(QTabWidget& pages) {
     connect(acknowledgeAll_, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { AcknowledgeAll(); }); });
     connect(mute_, &QPushButton::toggled, this, [this](bool on) { Mute(on); });
-    // The figures show at once when the page is opened, not a tick later.
-    connect(&pages, &QTabWidget::currentChanged, this, [this, &pages] {
-        if (pages.currentWidget() == page_)
-            RunGuarded([this] { ShowNow(); });
-    });
-    pages.addTab(page_, tr("Channels"));
+
+    // Shown now if the page is, laid out before it is drawn.
+    page_->layout()->addWidget(content_);
+    content_->show();
+    page_->layout()->activate();
+}
+
+QWidget& ChannelsPanel::Page() {
+    BuildContent();
+    return *page_;
+}
+
+QTableView& ChannelsPanel::TableView() {
+    BuildContent();
+    return *tableView_;
+}
+
+QTableView& ChannelsPanel::AlarmView() {
+    BuildContent();
+    return *alarmView_;
+}
+
+QPushButton& ChannelsPanel::MuteButton() {
+    BuildContent();
+    return *mute_;
+}
+
+bool ChannelsPanel::Muted() const {
+    return mute_ != nullptr && mute_->isChecked();
 }
 
 const Alarms& ChannelsPanel::ShownAlarms() const {
@@ -268,7 +319,7 @@ void ChannelsPanel::ShowNow() {
     alarmList_.Refresh(watch.alarms);
     ShowAlarmField();
     SoundAlert();
-    if (mute_->isChecked() && mutedUntil_.hasExpired())
+    if (Muted() && mutedUntil_.hasExpired())
         mute_->setChecked(false);
 }
 
@@ -300,14 +351,15 @@ void ChannelsPanel::SoundAlert() {
     if (!fresh && !remind)
         return;
     sinceAlert_.start();
-    if (!mute_->isChecked() && beeper_)
+    if (!Muted() && beeper_)
         beeper_();
 }
 
 void ChannelsPanel::AcknowledgeSelected() {
     Alarms& alarms = Shown().alarms;
-    for (const QModelIndex& row : alarmView_->selectionModel()->selectedRows())
-        alarms.Acknowledge(alarmList_.IdAt(row.row()));
+    if (alarmView_) // rows are selected only in a page that was made
+        for (const QModelIndex& row : alarmView_->selectionModel()->selectedRows())
+            alarms.Acknowledge(alarmList_.IdAt(row.row()));
     ShowNow();
 }
 
@@ -317,6 +369,7 @@ void ChannelsPanel::AcknowledgeAll() {
 }
 
 void ChannelsPanel::Mute(bool on) {
+    BuildContent(); // the button holds the state
     if (mute_->isChecked() != on) {
         mute_->setChecked(on); // comes back here through toggled
         return;

@@ -168,6 +168,9 @@ void TelemetryPlot::BuildControls() {
 
     plot_ = new QCustomPlot(this);
     plot_->setObjectName(QStringLiteral("PlotView"));
+    // The overlay layer has a buffer of its own for a selection rectangle, which this plot never
+    // draws: one buffer the plot's size less to fill at every replot and to blend at every paint.
+    plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     plot_->setFocusPolicy(Qt::ClickFocus);
     plot_->setNoAntialiasingOnDrag(true);
     plot_->yAxis2->setVisible(true);

@@ -22,11 +22,6 @@ ReplayPanel::ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlo
                          QWidget& plotReference)
     : QObject(&window), window_(window), live_(live), livePlot_(livePlot),
       plotReference_(plotReference) {
-    bar_ = new ReplayBar(&window);
-    window.addToolBar(Qt::BottomToolBarArea, bar_);
-    bar_->hide();
-    connect(&bar_->EndButton(), &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { End(); }); });
     // Live data is received and counted during a replay, and shown again once it ends; its
     // frames still go to the live plot's history, out of sight.
     connect(&live_.Traffic(), &TrafficPipeline::ChunksReceived, this,
@@ -54,6 +49,19 @@ ReplayPanel::~ReplayPanel() {
 
 const TrafficPipeline& ReplayPanel::ShownSession() const {
     return replay_ ? replay_->Traffic() : live_.Traffic();
+}
+
+// Made at the first replay: a tool bar's first icon loads every image format plug-in, a cost
+// the window's first frame need not bear for a bar it does not show.
+ReplayBar& ReplayPanel::Bar() {
+    if (bar_)
+        return *bar_;
+    bar_ = new ReplayBar(&window_);
+    window_.addToolBar(Qt::BottomToolBarArea, bar_);
+    bar_->hide();
+    connect(&bar_->EndButton(), &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { End(); }); });
+    return *bar_;
 }
 
 TelemetryPlot& ReplayPanel::ShownPlot() {
@@ -94,7 +102,7 @@ std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) 
                                  replay_->RecordingStart());
     connect(&plot_->Plot(), &TelemetryPlot::SaveFailed, this,
             [](const QString& text) { ShowStandardError(text); });
-    bar_->show();
+    Bar().show();
     ShowPosition();
     position_.start();
     emit Started();
@@ -113,7 +121,8 @@ void ReplayPanel::End() {
     replay->deleteLater();
     plot_.reset();
     position_.stop();
-    bar_->hide();
+    if (bar_)
+        bar_->hide();
     const std::map<char, DecodedFrame> latest = std::exchange(liveLatest_, {});
     for (const auto& [channel, frame] : latest)
         emit LiveStateShown(frame);

@@ -78,24 +78,37 @@ bool Publishes(const QWidget& component, PropertyKind kind) {
     return false;
 }
 
-// The window itself, or the first of its descendants with that objectName.
-QWidget* FindComponent(QWidget& form, std::string_view name) {
-    if (EqualsIgnoringAsciiCase(Utf8(form.objectName()), name))
-        return &form;
-    for (QWidget* child : form.findChildren<QWidget*>()) {
-        if (EqualsIgnoringAsciiCase(Utf8(child->objectName()), name))
-            return child;
+// The window and its descendants by objectName, each name in UTF-8 once for all the items
+// looked up (a hundred-odd widgets, some twenty items at every start and close).
+class Components {
+public:
+    explicit Components(QWidget& form) {
+        const QList<QWidget*> children = form.findChildren<QWidget*>();
+        named_.reserve(static_cast<std::size_t>(children.size()) + 1);
+        named_.emplace_back(Utf8(form.objectName()), &form);
+        for (QWidget* child : children)
+            named_.emplace_back(Utf8(child->objectName()), child);
     }
-    return nullptr;
-}
 
-std::optional<StoredProperty> ResolveItem(QWidget& form, std::string_view item) {
+    // The window itself, or the first of its descendants with that objectName.
+    QWidget* Find(std::string_view name) const {
+        for (const auto& [objectName, widget] : named_)
+            if (EqualsIgnoringAsciiCase(objectName, name))
+                return widget;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::string, QWidget*>> named_;
+};
+
+std::optional<StoredProperty> ResolveItem(const Components& components, std::string_view item) {
     const std::size_t dot = item.find('.');
     const std::string_view componentName = TrimControls(item.substr(0, dot));
     const std::string_view propertyName = TrimControls(item.substr(dot + 1));
     if (componentName.empty() || propertyName.empty())
         return std::nullopt;
-    QWidget* component = FindComponent(form, componentName);
+    QWidget* component = components.Find(componentName);
     if (component == nullptr)
         return std::nullopt;
     for (const PropertyName& property : kPropertyNames) {
@@ -112,6 +125,7 @@ std::optional<StoredProperty> ResolveItem(QWidget& form, std::string_view item) 
 // The items of `list` that name an existing property, in list order.
 std::vector<StoredProperty> ResolveSessionProperties(QWidget& form, std::string_view list) {
     const std::string windowPrefix = Utf8(form.objectName()) + ".";
+    const Components components(form);
     std::vector<StoredProperty> resolved;
     std::size_t start = 0;
     while (start <= list.size()) {
@@ -123,7 +137,7 @@ std::vector<StoredProperty> ResolveSessionProperties(QWidget& form, std::string_
         const std::string qualified = item.find('.') == std::string_view::npos
                                           ? windowPrefix + std::string(item)
                                           : std::string(item);
-        if (auto property = ResolveItem(form, qualified))
+        if (auto property = ResolveItem(components, qualified))
             resolved.push_back(std::move(*property));
     }
     return resolved;
@@ -168,7 +182,7 @@ void ApplyPage(QWidget& form, QTabWidget& tabs, std::string_view name) {
         SetActivePage(tabs, nullptr);
         return;
     }
-    SetActivePage(tabs, FindComponent(form, name));
+    SetActivePage(tabs, Components(form).Find(name));
 }
 
 // Every text maps to some value, so applying cannot fail.

@@ -35,6 +35,7 @@ constexpr std::chrono::milliseconds kClosingStopLimit{600};
 
 TFMain::TFMain(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TFMain>()), settings_(*this) {
+    ApplyDesignFont(*this);
     ui_->setupUi(this);
     ApplyDesignLook(*this, *ui_);
     new SerialNameCompletion(*ui_->EditSerialName);

@@ -4,6 +4,7 @@
 
 #include "app/anchors.h"
 #include "app/app_icon.h"
+#include "app/once_drawn.h"
 #include "app/telemetry_plot.h"
 #include "ui_fmain.h"
 
@@ -45,24 +46,34 @@ void SetUpPlotTabOrder(Ui::TFMain& controls) {
 
 } // namespace
 
-void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
-    // The layout description sizes the window; its first place on the screen is set here.
-    window.move(kDesignPosition);
+void ApplyDesignFont(QWidget& window) {
     // "Sans" names no real font here; a condensed face keeps captions within their places.
     QFont::insertSubstitution(QStringLiteral("Sans"), QStringLiteral("DejaVu Sans Condensed"));
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(kFontPixels);
     window.setFont(font);
+}
+
+DesignPage::DesignPage(QWidget* parent) : QWidget(parent) {
+    ApplyDesignFont(*this);
+}
+
+void ApplyDesignLook(QMainWindow& window, Ui::TFMain& controls) {
+    // The layout description sizes the window; its first place on the screen is set here.
+    window.move(kDesignPosition);
     controls.StatusBar->setFixedHeight(kStatusBarHeight);
     // Labels and check boxes size themselves to their caption in the font actually used.
     for (QLabel* label : window.findChildren<QLabel*>())
         label->adjustSize();
     for (QCheckBox* box : window.findChildren<QCheckBox*>())
         box->adjustSize();
-    // The program gives every window its icon; a window made without it (the tests) takes its
-    // own. Each makes the icon by decoding six images.
-    if (QApplication::windowIcon().isNull())
-        window.setWindowIcon(AppIcon());
+    // Decoding the icon's six images and handing them to the window system cost more than any
+    // other step before the first frame, which does not show the icon: the program takes it
+    // once that frame is drawn, and its dialogs with it.
+    RunOnceDrawn(window, [] {
+        if (QApplication::windowIcon().isNull())
+            QApplication::setWindowIcon(AppIcon());
+    });
     SetUpAnchors(controls);
     SetUpPlotTabOrder(controls);
 }

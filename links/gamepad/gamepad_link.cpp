@@ -1,9 +1,7 @@
 // The gamepad link over SDL's game-controller layer.
 #include "links/gamepad_link.h"
 
-// No SDL_main: the console's own main stays as it is.
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
+#include "sdl_functions.h"
 
 #include <algorithm>
 
@@ -20,8 +18,8 @@ double AxisValue(Sint16 raw) {
     return std::clamp(raw / kAxisFullScale, -1.0, 1.0);
 }
 
-QString ControllerName(SDL_GameController* controller) {
-    const char* name = SDL_GameControllerName(controller);
+QString ControllerName(const SdlFunctions& sdl, SDL_GameController* controller) {
+    const char* name = sdl.controllerName(controller);
     // The name stands for the controller being there, so it is never empty.
     if (name == nullptr || *name == '\0')
         return QStringLiteral("Game controller");
@@ -38,20 +36,23 @@ GamepadLink::~GamepadLink() {
     if (!started_)
         return;
     if (controller_ != nullptr)
-        SDL_GameControllerClose(controller_);
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        sdl_->controllerClose(controller_);
+    sdl_->quitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 bool GamepadLink::Start() {
     if (started_)
         return true;
+    sdl_ = LoadSdl(lastError_);
+    if (sdl_ == nullptr)
+        return false;
     // Controller events without an SDL window having the focus (there is none).
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    sdl_->setHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Otherwise SDL turns SIGINT and SIGTERM into an event of its own queue, which nobody
     // reads as a request to quit: the console would no longer stop on them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        lastError_ = QString::fromUtf8(SDL_GetError());
+    sdl_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl_->initSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        lastError_ = QString::fromUtf8(sdl_->getError());
         return false;
     }
     started_ = true;
@@ -84,13 +85,13 @@ std::chrono::milliseconds GamepadLink::PollInterval() const {
 
 void GamepadLink::Poll() {
     // Looks at every device, reads the open controller's inputs and queues what happened.
-    SDL_PumpEvents();
+    sdl_->pumpEvents();
     // Of the queue only the coming and going of devices matters; the state is read directly.
     bool devicesChanged = false;
     SDL_Event events[kEventBatch];
     int taken = 0;
     do {
-        taken = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        taken = sdl_->peepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         for (int i = 0; i < taken; ++i) {
             const Uint32 type = events[i].type;
             devicesChanged = devicesChanged || type == SDL_JOYDEVICEADDED ||
@@ -101,7 +102,7 @@ void GamepadLink::Poll() {
 
     // Checked before its inputs are read: SDL centres the axes and releases the buttons of a
     // controller that went away, which must not reach anyone as a state of its own.
-    const bool lost = controller_ != nullptr && !SDL_GameControllerGetAttached(controller_);
+    const bool lost = controller_ != nullptr && !sdl_->controllerGetAttached(controller_);
     if (lost)
         CloseController();
     if (controller_ == nullptr && (devicesChanged || lost))
@@ -112,15 +113,15 @@ void GamepadLink::Poll() {
 }
 
 void GamepadLink::OpenFirstController() {
-    const int count = SDL_NumJoysticks();
+    const int count = sdl_->numJoysticks();
     for (int index = 0; index < count; ++index) {
-        if (!SDL_IsGameController(index))
+        if (!sdl_->isGameController(index))
             continue;
-        SDL_GameController* controller = SDL_GameControllerOpen(index);
+        SDL_GameController* controller = sdl_->controllerOpen(index);
         if (controller == nullptr)
             continue;
         controller_ = controller;
-        controllerName_ = ControllerName(controller);
+        controllerName_ = ControllerName(*sdl_, controller);
         emit ControllerChanged(controllerName_);
         Publish(ReadState());
         return;
@@ -128,7 +129,7 @@ void GamepadLink::OpenFirstController() {
 }
 
 void GamepadLink::CloseController() {
-    SDL_GameControllerClose(controller_);
+    sdl_->controllerClose(controller_);
     controller_ = nullptr;
     controllerName_.clear();
     // The stop first: whoever drives from the state must not wait for anything else.
@@ -140,11 +141,11 @@ GamepadState GamepadLink::ReadState() const {
     GamepadState state;
     state.connected = true;
     state.name = controllerName_;
-    state.x = AxisValue(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX));
-    state.y = AxisValue(SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY));
+    state.x = AxisValue(sdl_->controllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX));
+    state.y = AxisValue(sdl_->controllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY));
     state.deadMan =
-        SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_LEFTSHOULDER) != 0 ||
-        SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) != 0;
+        sdl_->controllerGetButton(controller_, SDL_CONTROLLER_BUTTON_LEFTSHOULDER) != 0 ||
+        sdl_->controllerGetButton(controller_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) != 0;
     return state;
 }
 

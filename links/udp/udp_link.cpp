@@ -5,6 +5,7 @@
 #include "platform/socket_options.h"
 
 #include <QMetaObject>
+#include <QNetworkProxy>
 #include <QScopedValueRollback>
 #include <QVariant>
 
@@ -28,6 +29,10 @@ constexpr qint64 kMaxDatagramBytes = 65536;
 } // namespace
 
 UdpLink::UdpLink(QObject* parent) : QObject(parent) {
+    // The robot is reached directly: a proxy the system names (SOCKS, the one kind that carries
+    // UDP) is never the way to it, and asking the system for one (libproxy, at the bind) held
+    // up the window's first frame by some 5 ms.
+    socket_.setProxy(QNetworkProxy::NoProxy);
     connect(&socket_, &QUdpSocket::readyRead, this, &UdpLink::OnReadyRead);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/channels_panel.h"
 #include "app/replay_panel.h"
+#include "test_support/config_file.h"
 
 #include <QFile>
 #include <QLabel>
@@ -96,6 +97,48 @@ TEST_F(ChannelsWindowTest, EveryChannelSeenIsListedAsItArrives) {
     };
     EXPECT_TRUE(greyed(0));
     EXPECT_FALSE(greyed(1));
+}
+
+// The page's tables are made when the page is first opened, not before the window's first
+// frame. Opened, the page is whole and laid out at once, its columns fitted to the channels
+// that came before it was made.
+TEST_F(ChannelsWindowTest, ThePageIsMadeWhenFirstOpened) {
+    BuildOnFakeClock();
+    auto* page = window->findChild<QWidget*>(QStringLiteral("TabChannels"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->findChild<QTableView*>(QStringLiteral("ChannelTable")), nullptr);
+    Deliver("V00000C6EM000005DC");
+    Panel().ShowNow();
+
+    Ui().PageControl->setCurrentWidget(page);
+    auto* table = page->findChild<QTableView*>(QStringLiteral("ChannelTable"));
+    auto* alarms = page->findChild<QTableView*>(QStringLiteral("AlarmTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(alarms, nullptr);
+    for (QTableView* view : {table, alarms}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        EXPECT_TRUE(view->isVisible());
+        const QRect placed(view->mapTo(page, QPoint(0, 0)), view->size());
+        EXPECT_FALSE(placed.isEmpty());
+        EXPECT_TRUE(page->rect().contains(placed));
+    }
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    EXPECT_GE(table->columnWidth(ChannelTableModel::Name),
+              table->fontMetrics().horizontalAdvance(QStringLiteral("Motor temperature")));
+    EXPECT_GE(table->columnWidth(ChannelTableModel::Raw),
+              table->fontMetrics().horizontalAdvance(QStringLiteral("1500")));
+}
+
+// The page the settings restore is the Channels page: it is whole when the window first shows.
+TEST_F(ChannelsWindowTest, ARestoredChannelsPageIsWholeWhenTheWindowShows) {
+    WriteConfig("[Main]\r\nPageControl_ActivePage=TabChannels\r\n");
+    Build();
+    ASSERT_EQ(Ui().PageControl->currentWidget()->objectName(), QStringLiteral("TabChannels"));
+    Show();
+    auto* table = window->findChild<QTableView*>(QStringLiteral("ChannelTable"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_FALSE(table->geometry().isEmpty());
 }
 
 TEST_F(ChannelsWindowTest, ACrossingRaisesOneAlarmThatStaysUntilAcknowledged) {

@@ -4,11 +4,13 @@
 #include "app/lamp.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <span>
 
@@ -122,8 +124,6 @@ TEST_F(LayoutTest, WindowStartsAsDesigned) {
     EXPECT_EQ(window->pos(), QPoint(497, 137));
     EXPECT_EQ(window->font().family(), QStringLiteral("Sans"));
     EXPECT_EQ(window->font().pixelSize(), 12);
-    EXPECT_FALSE(window->windowIcon().isNull());
-    EXPECT_EQ(window->windowIcon().availableSizes().size(), 6);
 
     auto& ui = window->Controls();
     EXPECT_EQ(ui.PageControl->currentWidget(), ui.TabData);
@@ -140,6 +140,18 @@ TEST_F(LayoutTest, WindowStartsAsDesigned) {
     EXPECT_EQ(ui.StatusBar->currentMessage(), QString());
     window->show();
     EXPECT_EQ(ui.StatusBar->geometry(), QRect(0, 487, 729, 23));
+}
+
+// The icon's six images are decoded once the first frame is drawn, which does not show them;
+// from then on the window, the window system and every dialog have the program's icon.
+TEST_F(LayoutTest, WindowTakesTheProgramIconOnceDrawn) {
+    QApplication::setWindowIcon(QIcon()); // as a program starts: none yet
+    window->show();
+    ASSERT_TRUE(WaitUntil([&] { return !window->windowIcon().isNull(); }));
+    EXPECT_EQ(window->windowIcon().availableSizes().size(), 6);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->icon().availableSizes().size(), 6);
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 6);
 }
 
 TEST_F(LayoutTest, ResizingFollowsTheAnchors) {

@@ -185,6 +185,34 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, UdpListen, ::testing::Values("127.0.0.1", "
                              return row.index == 0 ? std::string("Loopback") : std::string("All");
                          });
 
+// The robot is reached directly. A proxy the system names for UDP (SOCKS, the one kind that
+// carries it; here one that refuses every connection) must take neither the listening nor the
+// sending; asking the system for one also cost the window's first frame some 5 ms.
+TEST(UdpLinkState, ASystemProxyIsNotTheWayToTheRobot) {
+    Peer peer; // bound before the proxy is named
+    ASSERT_TRUE(peer.Bound());
+    struct ProxyNamed {
+        ProxyNamed() : saved(qgetenv("http_proxy")) {
+            qputenv("http_proxy", "socks5://127.0.0.1:1");
+        }
+        ~ProxyNamed() {
+            if (saved.isNull())
+                qunsetenv("http_proxy");
+            else
+                qputenv("http_proxy", saved);
+        }
+        QByteArray saved;
+    } proxyNamed;
+
+    UdpLink link;
+    ASSERT_TRUE(link.ListenOn(0, QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(link.SendDatagram("M00000000", peer.Address()), (LinkResult{LinkError::None, "", 9}));
+    const std::optional<Peer::Received> got = peer.Next();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->bytes, "M00000000");
+    EXPECT_EQ(got->senderPort, link.LocalPort());
+}
+
 TEST(UdpLinkState, NewLinkHasNoSocket) {
     UdpLink link;
     EXPECT_FALSE(link.SocketCreated());

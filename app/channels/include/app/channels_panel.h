@@ -21,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
@@ -73,13 +74,17 @@ public:
     // Shows the figures and alarms of now; runs on the display timer, tests call it too.
     void ShowNow();
 
-    QWidget& Page() { return *page_; }
+    // The page, and the parts of it; asked for, the page's content is made if it was not yet.
+    QWidget& Page();
     ChannelTableModel& Table() { return table_; }
-    QTableView& TableView() { return *tableView_; }
+    QTableView& TableView();
     AlarmListModel& AlarmList() { return alarmList_; }
-    QTableView& AlarmView() { return *alarmView_; }
+    QTableView& AlarmView();
     QLabel& AlarmField() { return *alarmField_; }
-    QPushButton& MuteButton() { return *mute_; }
+    QPushButton& MuteButton();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What is watched of one source of traffic, live or a replay.
@@ -94,7 +99,9 @@ private:
 
     Watch& Shown() { return replay_ ? *replay_ : *live_; }
     const Watch& Shown() const { return replay_ ? *replay_ : *live_; }
-    void BuildPage(QTabWidget& pages);
+    void AddPage(QTabWidget& pages);
+    void BuildContent();
+    bool Muted() const;
     void Feed(Watch& watch, const DecodedFrame& frame);
     void WatchLinks(Watch& watch);
     void ShowAlarmField();
@@ -116,6 +123,8 @@ private:
     ChannelTableModel table_;
     AlarmListModel alarmList_;
     QWidget* page_ = nullptr;
+    QWidget* content_ = nullptr; // made when the page is first shown
+    QString problemsText_;       // what the channel map's file got wrong, or empty
     QLabel* problems_ = nullptr;
     QTableView* tableView_ = nullptr;
     QTableView* alarmView_ = nullptr;

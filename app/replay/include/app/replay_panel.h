@@ -49,7 +49,8 @@ public:
     // The traffic shown, the live session's or the replay's, and the plot it is shown in.
     const TrafficPipeline& ShownSession() const;
     TelemetryPlot& ShownPlot();
-    ReplayBar& Bar() { return *bar_; }
+    // The bar shown during a replay, below the window.
+    ReplayBar& Bar();
 
     // The display settings the replay's session and plot take too.
     void SetDisplay(const DisplayValues& values);
@@ -77,7 +78,7 @@ private:
     ConsoleSession& live_;
     TelemetryPlot& livePlot_;
     QWidget& plotReference_;
-    ReplayBar* bar_ = nullptr; // the window's tool bar
+    ReplayBar* bar_ = nullptr; // the window's tool bar, from the first replay on
     std::unique_ptr<SessionReplay> replay_;
     std::unique_ptr<ReplayPlot> plot_;
     QTimer position_;

@@ -14,6 +14,8 @@ struct _SDL_GameController;
 
 namespace torvane {
 
+struct SdlFunctions;
+
 struct GamepadState {
     bool connected = false;
     QString name; // empty when not connected
@@ -37,9 +39,10 @@ public:
     // Closes the controller and quits SDL's game-controller subsystem; emits nothing.
     ~GamepadLink() override;
 
-    // Starts SDL's game-controller subsystem (no video, SDL's own signal handlers left out),
-    // opens the first game controller present and starts polling. False, with LastError(), when
-    // SDL cannot start; the console then has no gamepad. True at once when already started.
+    // Loads SDL, starts its game-controller subsystem (no video, SDL's own signal handlers left
+    // out), opens the first game controller present and starts polling. False, with
+    // LastError(), when SDL cannot be loaded or started; the console then has no gamepad. True
+    // at once when already started.
     bool Start();
     QString LastError() const { return lastError_; }
 
@@ -73,6 +76,7 @@ private:
     std::chrono::milliseconds slowInterval_ = kDefaultSlowInterval;
     bool started_ = false;
     QString lastError_;
+    const SdlFunctions* sdl_ = nullptr; // from Start on
     _SDL_GameController* controller_ = nullptr;
     QString controllerName_;
     GamepadState state_;
