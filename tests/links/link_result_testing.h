@@ -24,6 +24,14 @@ inline const char* LinkErrorName(LinkError error) {
         return "EmptyMessage";
     case LinkError::SendRefused:
         return "SendRefused";
+    case LinkError::NoSocket:
+        return "NoSocket";
+    case LinkError::SocketClosed:
+        return "SocketClosed";
+    case LinkError::HostLookingUp:
+        return "HostLookingUp";
+    case LinkError::HostNotFound:
+        return "HostNotFound";
     }
     return "?";
 }
