@@ -53,17 +53,26 @@ ReadoutsPanel::ReadoutsPanel(const Widgets& widgets, ReplayPanel& shown,
         });
     };
     connect(&shown, &ReplayPanel::FramesShown, this, handle);
-    connect(&shown, &ReplayPanel::LiveStateShown, this, [handle](const DecodedFrame& frame) {
+    connect(&shown, &ReplayPanel::Started, this, [this] { replaying_ = true; });
+    connect(&shown, &ReplayPanel::LiveStateShown, this, [this, handle](const DecodedFrame& frame) {
+        replaying_ = false;
         handle({&frame, 1});
     });
-    // The live state is on the screen again, greyed where the live link has had nothing lately.
+    // The live state is on the screen again, greyed where the live link has had nothing lately
+    // and where a readout still holds the replay's value.
     connect(&shown, &ReplayPanel::Ended, this, [this] {
+        replaying_ = false;
         if (chunkDepth_ == 0)
-            RunGuarded([this] { ShowPending(); });
+            RunGuarded([this] {
+                ShowPending();
+                ShowTones();
+            });
     });
 }
 
 void ReadoutsPanel::HandleFrame(char channel, std::int32_t value) {
+    if (channel == 'V' || channel == 'M' || channel == 'N')
+        NoteSource(channel);
     switch (channel) {
     case 'V':
         counts_ = value;
@@ -124,9 +133,18 @@ void ReadoutsPanel::ShowTones() {
     ShowTones(shown_.ShownSession().Now());
 }
 
+void ReadoutsPanel::NoteSource(char channel) {
+    if (replaying_)
+        replayValues_.insert(channel);
+    else
+        replayValues_.erase(channel);
+}
+
 void ReadoutsPanel::ShowTones(TrafficTime now) {
     const auto tone = [&](char channel, ReadoutTone usual) {
-        return shown_.ShownSession().ChannelStale(channel, now) ? ReadoutTone::Stale : usual;
+        const bool leftByReplay = !replaying_ && replayValues_.contains(channel);
+        return leftByReplay || shown_.ShownSession().ChannelStale(channel, now) ? ReadoutTone::Stale
+                                                                                : usual;
     };
     const ReadoutTone battery =
         batteryWarning_.IsLow() ? ReadoutTone::Warning : ReadoutTone::Normal;

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include "app/channels_panel.h"
+#include "app/readout_look.h"
 #include "app/record_control.h"
 #include "app/replay_bar.h"
 #include "app/telemetry_plot.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -259,6 +261,34 @@ TEST_F(ReplayWindowTest, AMaxSpeedReplayShowsItsLastValuesItsTextAndWhatWasSent)
     EXPECT_TRUE(LogBecomes(QStringLiteral("V00000C6E\nM000005DC\nN00000010\n"
                                           "[replay] sent by UDP: S00FF0000S01FF0000\n")));
     EXPECT_TRUE(robot.NothingWithin(50ms));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// The live link has had none of the replay's channels: at its end the readouts keep what the
+// replay left, but greyed as stale, until live values come.
+TEST_F(ReplayWindowTest, ValuesAReplayLeftAreGreyedUntilLiveOnesCome) {
+    BuildAndShow();
+    const QString path = WriteRecording(QStringLiteral("short.trec"),
+                                        "0 rx udp 192.168.1.79:4210 V00000C6E\\r\\n\n"
+                                        "10 rx udp 192.168.1.79:4210 M000005DC\\r\\n\n"
+                                        "20 rx udp 192.168.1.79:4210 N00000010\\r\\n\n");
+    ASSERT_TRUE(window->StartReplay(path, ReplayPace{1.0, true}));
+    ASSERT_TRUE(WaitUntil([&] { return window->Replay() == nullptr; }));
+    ASSERT_EQ(Ui().EditM0Speed->text(), QStringLiteral("1500"));
+    const std::vector<QLineEdit*> readouts{Ui().EditBatVoltageRaw, Ui().EditBatVoltage,
+                                           Ui().EditM0Speed, Ui().EditM1Speed};
+    for (const QLineEdit* readout : readouts)
+        EXPECT_EQ(ShownReadoutTone(*readout), ReadoutTone::Stale)
+            << readout->objectName().toStdString();
+    // The display tick keeps them so.
+    window->ShowHealth();
+    EXPECT_EQ(ShownReadoutTone(*Ui().EditM1Speed), ReadoutTone::Stale);
+
+    SendToConsole("M00000007\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("7"); }));
+    window->ShowHealth();
+    EXPECT_EQ(ShownReadoutTone(*Ui().EditM0Speed), ReadoutTone::Normal);
+    EXPECT_EQ(ShownReadoutTone(*Ui().EditM1Speed), ReadoutTone::Stale);
     EXPECT_TRUE(dialogs.texts.empty());
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 
 class QCheckBox;
 class QLineEdit;
@@ -54,6 +55,8 @@ private:
     void SchedulePending();
     void ShowTones(TrafficTime now);
     void NoteBatteryChange(BatteryChange change);
+    // Whether the readout of `channel` now shows a replay's value or a live one.
+    void NoteSource(char channel);
 
     Widgets ui_;
     ReplayPanel& shown_;
@@ -69,6 +72,10 @@ private:
         std::optional<std::int32_t> m1Speed;
         std::optional<QColor> blink;
     } pending_;
+    bool replaying_ = false;
+    // Channels whose readout still shows a replay's value: after the replay, until the live link
+    // brings one, they are greyed as stale, never taken for live values.
+    std::set<char> replayValues_;
     int chunkDepth_ = 0;
     bool scheduled_ = false;
     std::uint64_t framesHandled_ = 0;
