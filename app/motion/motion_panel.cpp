@@ -5,16 +5,17 @@
 #include "app/error_texts.h"
 #include "app/escape_stop.h"
 #include "app/link_report.h"
+#include "app/once_drawn.h"
 #include "app/status_alert.h"
 #include "channels/conversions.h"
 #include "links/gamepad_link.h"
 #include "text/utf8.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -139,16 +140,11 @@ void MotionPanel::ConnectDriving() {
 }
 
 void MotionPanel::StartGamepadOnceDrawn() {
-    ui_.window.installEventFilter(this);
-}
-
-// The first paint of the window starts the gamepad, after that paint is on the screen.
-bool MotionPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &ui_.window && event->type() == QEvent::Paint) {
-        ui_.window.removeEventFilter(this);
-        QMetaObject::invokeMethod(this, &MotionPanel::StartGamepad, Qt::QueuedConnection);
-    }
-    return QObject::eventFilter(watched, event);
+    // The panel may go before the window is drawn (a window closed at once).
+    RunOnceDrawn(ui_.window, [panel = QPointer<MotionPanel>(this)] {
+        if (panel)
+            panel->StartGamepad();
+    });
 }
 
 void MotionPanel::StartGamepad() {

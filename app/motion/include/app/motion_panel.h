@@ -70,9 +70,6 @@ public:
     // "host:port" from the address fields.
     QString TargetAddress() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void StartGamepad();
     void ConnectFields();
