@@ -71,8 +71,6 @@ ReadoutsPanel::ReadoutsPanel(const Widgets& widgets, ReplayPanel& shown,
 }
 
 void ReadoutsPanel::HandleFrame(char channel, std::int32_t value) {
-    if (channel == 'V' || channel == 'M' || channel == 'N')
-        NoteSource(channel);
     switch (channel) {
     case 'V':
         counts_ = value;
@@ -92,6 +90,7 @@ void ReadoutsPanel::HandleFrame(char channel, std::int32_t value) {
     default:
         return;
     }
+    NoteSource(channel);
     ++framesHandled_;
     if (chunkDepth_ == 0)
         ShowPending();
