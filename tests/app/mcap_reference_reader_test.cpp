@@ -277,11 +277,12 @@ TEST_P(McapAlarmTopic, HoldsEachFiringAndClearingAtItsTime) {
     const QJsonObject topics = got[QStringLiteral("topics")].toObject();
     EXPECT_TRUE(topics.contains(GetParam().temperatureTopic)); // the map was read
     torvane::testing::ExpectAlarmMessages(got, GetParam().alarms);
-    if (!GetParam().alarms.empty())
+    if (!GetParam().alarms.empty()) {
         EXPECT_EQ(topics[QStringLiteral("/alarms")]
                       .toObject()[QStringLiteral("metadata")]
                       .toObject()[QStringLiteral("stale_time_ms")],
                   QStringLiteral("500"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -88,7 +88,7 @@ public:
 
 std::string Frames(std::size_t count) {
     std::string text;
-    char frame[16];
+    char frame[24]; // room for any size_t in hex, so the compiler sees no truncation
     for (std::size_t i = 0; i < count; ++i) {
         std::snprintf(frame, sizeof frame, "V%08zX", i);
         text += frame;
