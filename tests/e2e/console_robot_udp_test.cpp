@@ -214,20 +214,25 @@ TEST_F(ConsoleRobotUdpTest, RawDebugLogsTheTelemetryLinesOnlyWhileChecked) {
     ASSERT_TRUE(WaitUntil([&] { return loggedLines().size() >= kLinesWatched; }))
         << Ui().MemoDebug->toPlainText().toStdString();
 
-    const QStringList lines = loggedLines();
     const QRegularExpression telemetryLine(
         QStringLiteral("^V([0-9A-F]{8})M([0-9A-F]{8})N([0-9A-F]{8})$"));
-    for (const QString& line : lines)
+    // The newest line is the one the readouts show, once the log has caught up: it is fed at
+    // display rate, the readouts at each frame, so a frame may reach them first.
+    const auto newestIsShown = [&] {
+        const QStringList lines = loggedLines();
+        const QRegularExpressionMatch newest =
+            lines.isEmpty() ? QRegularExpressionMatch() : telemetryLine.match(lines.back());
+        const auto value = [&](int field) {
+            return static_cast<std::int32_t>(newest.captured(field).toUInt(nullptr, kHexBase));
+        };
+        return newest.hasMatch() && value(1) == ReadoutValue(*Ui().EditBatVoltageRaw) &&
+               value(2) == ReadoutValue(*Ui().EditM0Speed) &&
+               value(3) == ReadoutValue(*Ui().EditM1Speed);
+    };
+    EXPECT_TRUE(WaitUntil(newestIsShown)) << Ui().MemoDebug->toPlainText().toStdString();
+    for (const QString& line : loggedLines())
         EXPECT_TRUE(telemetryLine.match(line).hasMatch()) << line.toStdString();
     EXPECT_TRUE(Ui().MemoDebug->toPlainText().endsWith(u'\n')) << "a line was cut";
-    // The newest line is the one the readouts show.
-    const QRegularExpressionMatch newest = telemetryLine.match(lines.back());
-    const auto value = [&](int field) {
-        return static_cast<std::int32_t>(newest.captured(field).toUInt(nullptr, kHexBase));
-    };
-    EXPECT_EQ(value(1), ReadoutValue(*Ui().EditBatVoltageRaw));
-    EXPECT_EQ(value(2), ReadoutValue(*Ui().EditM0Speed));
-    EXPECT_EQ(value(3), ReadoutValue(*Ui().EditM1Speed));
 
     Ui().CBRawDebug->setChecked(false);
     // Text of chunks received before the box was cleared may still be on its way to the view.
