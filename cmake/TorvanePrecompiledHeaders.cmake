@@ -122,5 +122,13 @@ function(torvane_precompile_headers)
             continue()
         endif()
         target_precompile_headers(${target} REUSE_FROM ${kind})
+        # Each class's meta-object code is compiled with its source file, so what AUTOMOC
+        # compiles on its own is empty: loading a set's headers would be all its work.
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc)
+            get_target_property(binary_dir ${target} BINARY_DIR)
+            set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
     endforeach()
 endfunction()

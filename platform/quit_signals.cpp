@@ -25,3 +25,5 @@ QuitSignals::~QuitSignals() {
 }
 
 } // namespace torvane
+
+#include "platform/moc_quit_signals.cpp"

@@ -137,3 +137,5 @@ void PtyLink::Close() {
 }
 
 } // namespace torvane::robot
+
+#include "robot/moc_pty_link.cpp"

@@ -103,3 +103,5 @@ void RobotNode::Apply(const QString& source, const QByteArray& bytes,
 }
 
 } // namespace torvane::robot
+
+#include "robot/moc_robot_node.cpp"

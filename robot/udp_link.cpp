@@ -37,3 +37,5 @@ void UdpLink::ReadPending() {
 }
 
 } // namespace torvane::robot
+
+#include "robot/moc_udp_link.cpp"

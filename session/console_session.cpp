@@ -200,3 +200,5 @@ void ConsoleSession::NoteSent(Link link, std::string_view bytes) {
 }
 
 } // namespace torvane
+
+#include "session/moc_console_session.cpp"

@@ -181,3 +181,5 @@ LinkResult MotionControl::SendStopOnce() {
 }
 
 } // namespace torvane
+
+#include "session/moc_motion_control.cpp"

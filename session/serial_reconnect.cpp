@@ -68,3 +68,5 @@ void SerialReconnect::Look() {
 }
 
 } // namespace torvane
+
+#include "session/moc_serial_reconnect.cpp"

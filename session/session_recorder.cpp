@@ -167,3 +167,5 @@ void SessionRecorder::Fail(const QString& reason) {
 }
 
 } // namespace torvane
+
+#include "session/moc_session_recorder.cpp"

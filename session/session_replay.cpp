@@ -254,3 +254,5 @@ void SessionReplay::Handle(const RecordView& record) {
 }
 
 } // namespace torvane
+
+#include "session/moc_session_replay.cpp"

@@ -106,3 +106,5 @@ void TelemetryStreamer::Report(StreamStatus::State state, const QString& detail)
 }
 
 } // namespace torvane
+
+#include "session/moc_telemetry_streamer.cpp"

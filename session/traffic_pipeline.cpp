@@ -186,3 +186,5 @@ bool TrafficPipeline::ChannelStale(char channel, TrafficTime now) const {
 }
 
 } // namespace torvane
+
+#include "session/moc_traffic_pipeline.cpp"

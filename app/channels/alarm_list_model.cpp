@@ -141,3 +141,5 @@ QVariant AlarmListModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 } // namespace torvane
+
+#include "app/moc_alarm_list_model.cpp"

@@ -111,3 +111,5 @@ QString ChannelMapProblemsText(const QString& fileName,
 }
 
 } // namespace torvane
+
+#include "app/moc_channel_map_store.cpp"

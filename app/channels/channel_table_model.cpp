@@ -251,3 +251,5 @@ bool ChannelTableModel::setData(const QModelIndex& index, const QVariant& value,
 }
 
 } // namespace torvane
+
+#include "app/moc_channel_table_model.cpp"

@@ -440,3 +440,5 @@ void ChannelsPanel::EditChannel(char letter, const ChannelSettings& settings) {
 }
 
 } // namespace torvane
+
+#include "app/moc_channels_panel.cpp"

@@ -56,3 +56,5 @@ std::optional<std::chrono::duration<double>> DisplaySettingsForm::StaleTimeFromF
 }
 
 } // namespace torvane
+
+#include "app/moc_display_settings_form.cpp"

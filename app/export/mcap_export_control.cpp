@@ -78,3 +78,5 @@ void McapExportControl::Ended(const QString& mcap, const QString& error) {
 }
 
 } // namespace torvane
+
+#include "app/moc_mcap_export_control.cpp"

@@ -26,3 +26,5 @@ void HealthPanel::Show() {
 }
 
 } // namespace torvane
+
+#include "app/moc_health_panel.cpp"

@@ -55,3 +55,5 @@ const QLabel& LinkHealthFields::Field(Link link) const {
 }
 
 } // namespace torvane
+
+#include "app/moc_link_health_fields.cpp"

@@ -187,3 +187,5 @@ void LinksPanel::NoteIgnoredDatagram(const UdpSender& sender) {
 }
 
 } // namespace torvane
+
+#include "app/moc_links_panel.cpp"

@@ -193,3 +193,5 @@ void DriveKeyboard::Notify() {
 }
 
 } // namespace torvane
+
+#include "app/moc_drive_keyboard.cpp"

@@ -58,3 +58,5 @@ bool EscapeStop::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace torvane
+
+#include "app/moc_escape_stop.cpp"

@@ -194,3 +194,5 @@ void MotionPanel::StopForClosing(QDeadlineTimer deadline) {
 }
 
 } // namespace torvane
+
+#include "app/moc_motion_panel.cpp"

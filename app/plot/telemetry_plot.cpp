@@ -633,3 +633,5 @@ bool TelemetryPlot::ExportCsv(const QString& path) {
 }
 
 } // namespace torvane
+
+#include "app/moc_telemetry_plot.cpp"

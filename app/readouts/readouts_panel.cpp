@@ -166,3 +166,5 @@ void ReadoutsPanel::NoteBatteryChange(BatteryChange change) {
 }
 
 } // namespace torvane
+
+#include "app/moc_readouts_panel.cpp"

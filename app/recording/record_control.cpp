@@ -90,3 +90,5 @@ void RecordControl::ShowButton(bool on) {
 }
 
 } // namespace torvane
+
+#include "app/moc_record_control.cpp"

@@ -70,3 +70,5 @@ void ReplayBar::ShowReplay(const QString& fileName, std::chrono::microseconds po
 }
 
 } // namespace torvane
+
+#include "app/moc_replay_bar.cpp"

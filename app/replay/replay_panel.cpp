@@ -144,3 +144,5 @@ void ReplayPanel::ShowPosition() {
 }
 
 } // namespace torvane
+
+#include "app/moc_replay_panel.cpp"

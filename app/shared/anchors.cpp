@@ -37,3 +37,5 @@ bool Anchors::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace torvane
+
+#include "app/moc_anchors.cpp"

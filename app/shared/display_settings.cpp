@@ -10,3 +10,5 @@ void DisplaySettings::Set(const DisplayValues& values) {
 }
 
 } // namespace torvane
+
+#include "app/moc_display_settings.cpp"

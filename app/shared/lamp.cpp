@@ -26,3 +26,5 @@ void Lamp::paintEvent(QPaintEvent*) {
 }
 
 } // namespace torvane
+
+#include "app/moc_lamp.cpp"

@@ -129,3 +129,5 @@ void StreamPanel::ShowStatus(const StreamStatus& status) {
 }
 
 } // namespace torvane
+
+#include "app/moc_stream_panel.cpp"

@@ -79,3 +79,5 @@ void TrafficLogFeed::Flush() {
 }
 
 } // namespace torvane
+
+#include "app/moc_traffic_log_feed.cpp"

@@ -59,3 +59,5 @@ void TrafficLogPanel::ShowSent(const SentMessage& message) {
 }
 
 } // namespace torvane
+
+#include "app/moc_traffic_log_panel.cpp"

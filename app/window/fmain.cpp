@@ -351,3 +351,5 @@ GamepadLink& TFMain::Gamepad() {
 }
 
 } // namespace torvane
+
+#include "app/moc_fmain.cpp"

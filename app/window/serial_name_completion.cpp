@@ -64,3 +64,5 @@ void SerialNameCompletion::Refresh() {
 }
 
 } // namespace torvane
+
+#include "app/moc_serial_name_completion.cpp"

@@ -157,3 +157,5 @@ void GamepadLink::Publish(const GamepadState& state) {
 }
 
 } // namespace torvane
+
+#include "links/moc_gamepad_link.cpp"

@@ -184,3 +184,5 @@ void SerialPortLink::CloseLostPort() {
 }
 
 } // namespace torvane
+
+#include "links/moc_serial_port_link.cpp"

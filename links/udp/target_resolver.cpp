@@ -60,3 +60,5 @@ void TargetResolver::Finished(const QHostInfo& info) {
 }
 
 } // namespace torvane
+
+#include "links/moc_target_resolver.cpp"

@@ -179,3 +179,5 @@ SocketFailure UdpLink::HandleFailure(QAbstractSocket::SocketError error, int sys
 }
 
 } // namespace torvane
+
+#include "links/moc_udp_link.cpp"
