@@ -1,9 +1,10 @@
 // Start-up: from process start (fork) to the window shown, and peak memory, for the console
-// executable and for a bare QApplication with an empty QMainWindow, started alternately in the
-// same run under an X server (scripts/bench.sh runs this under Xvfb with a black root).
-// "Shown" is seen from outside, by another X client: the top-level window of that process is
-// mapped, and then its first frame has been drawn into it. Peak memory is VmHWM when shown, and
-// the whole life's maximum resident set (ru_maxrss) after the window was closed by its close box.
+// executable, for a bare QApplication with an empty QMainWindow, and for that window with one
+// label, started alternately in the same run under an X server (scripts/bench.sh runs this under
+// Xvfb with a black root). "Shown" is seen from outside, by another X client: the top-level window
+// of that process is mapped, and then its first frame has been drawn into it. Peak memory is VmHWM
+// when shown, and the whole life's maximum resident set (ru_maxrss) after the window was closed by
+// its close box.
 #include "support/stats.h"
 #include "support/x_window_watch.h"
 
@@ -155,6 +156,7 @@ void PrintRow(const char* name, const Series& s) {
 int main(int argc, char* argv[]) {
     const std::string console = argc > 1 ? argv[1] : TORVANE_EXECUTABLE;
     const std::string bare = argc > 2 ? argv[2] : BARE_WINDOW_EXECUTABLE;
+    const std::string labelled = argc > 3 ? argv[3] : LABELLED_WINDOW_EXECUTABLE;
     try {
         XWindowWatch watch;
         int sendPort = 0;
@@ -163,16 +165,18 @@ int main(int argc, char* argv[]) {
             fs::temp_directory_path() / ("torvane-startup-" + std::to_string(::getpid()));
         fs::create_directories(workDir);
 
-        Series consoleSeries, bareSeries;
+        Series consoleSeries, bareSeries, labelledSeries;
         bool configKept = true;
         for (int run = -1; run < kRuns; ++run) { // run -1 warms the file cache, not counted
             WriteConfig(workDir, sendPort);
             const Start consoleStart = StartOnce(watch, console, workDir);
             configKept = configKept && ConfigStillAimsAtLoopback(workDir);
             const Start bareStart = StartOnce(watch, bare, workDir);
+            const Start labelledStart = StartOnce(watch, labelled, workDir);
             if (run >= 0) {
                 consoleSeries.Add(consoleStart);
                 bareSeries.Add(bareStart);
+                labelledSeries.Add(labelledStart);
             }
         }
         fs::remove_all(workDir);
@@ -185,17 +189,24 @@ int main(int argc, char* argv[]) {
                     "map max", "draw med", "draw max", "HWM med", "HWM max", "RSS med", "RSS max");
         PrintRow("torvane", consoleSeries);
         PrintRow("bare", bareSeries);
+        PrintRow("one label", labelledSeries);
         using torvane::bench::Summarize;
         std::printf(
             "ratio torvane/bare (medians): drawn %.2f, VmHWM at shown %.2f, peak RSS %.2f\n",
             Summarize(consoleSeries.drawn).median / Summarize(bareSeries.drawn).median,
             Summarize(consoleSeries.hwm).median / Summarize(bareSeries.hwm).median,
             Summarize(consoleSeries.rss).median / Summarize(bareSeries.rss).median);
+        std::printf("ratio one label/bare (medians): drawn %.2f; torvane/one label: drawn %.2f\n",
+                    Summarize(labelledSeries.drawn).median / Summarize(bareSeries.drawn).median,
+                    Summarize(consoleSeries.drawn).median / Summarize(labelledSeries.drawn).median);
         std::printf("HWM: VmHWM when first drawn; RSS: ru_maxrss over the whole life, closed by "
                     "its close box\n");
         if (!configKept)
             std::printf("the console's config.ini lost its loopback target\n");
-        return consoleSeries.clean == kRuns && bareSeries.clean == kRuns && configKept ? 0 : 1;
+        return consoleSeries.clean == kRuns && bareSeries.clean == kRuns &&
+                       labelledSeries.clean == kRuns && configKept
+                   ? 0
+                   : 1;
     } catch (const std::exception& error) {
         std::printf("start-up benchmark: %s\n", error.what());
         return 1;
