@@ -7,7 +7,8 @@
 #      platform's shared part) against Debian's Qt headers, with the include folders and
 #      generated headers of a native build (its compile_commands.json), so anything Windows
 #      lacks fails to compile.
-#   scripts/check-portability.sh [NATIVE_BUILD_DIR]   (default build/asan, else build/dev)
+#   scripts/check-portability.sh [NATIVE_BUILD_DIR]   (default build/dev: a build that compiles
+#   each file alone; a unity build's database names only its combined units)
 # PORTABILITY_SYNTAX=0 runs the first check only (the test command does, to stay within its
 # time; the syntax pass costs about 3 minutes of compiler time on two cores).
 # Tests, benchmarks and tools are Linux programs and are not checked.
@@ -15,10 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 native="${1:-}"
-if [ -z "$native" ]; then
-    native=build/asan
-    [ -d "$native" ] || native=build/dev
-fi
+[ -n "$native" ] || native=build/dev
 jobs="${JOBS:-$(nproc)}"
 compiler=x86_64-w64-mingw32-g++-posix
 work=build/portability
@@ -70,6 +68,11 @@ syntax_check() {
         -P cmake/WindowsSyntaxCommands.cmake
     local count
     count="$(find "$work/checks" -name '*.sh' | wc -l)"
+    if [ "$count" -eq 0 ]; then
+        echo "$native/compile_commands.json names none of the sources to check (a unity build?);" \
+            "use a build that compiles each file alone, such as build/dev" >&2
+        return 1
+    fi
     # Every source is checked; each failure prints its source and the compiler's output.
     if ! find "$work/checks" -name '*.sh' -print0 |
         xargs -0 -P "$jobs" -n 1 sh -c 'sh "$1" >"$1.log" 2>&1 ||

@@ -126,7 +126,9 @@ for program in "${shared_tests[@]}"; do
     fi
 done
 
-timed "portability check" "$root/scripts/check-portability.sh" "$native"
+# Its syntax pass reads build/dev's compile database: the native build here may be a unity
+# build, whose database names only its combined units.
+timed "portability check" "$root/scripts/check-portability.sh"
 timed "windows build" build_windows
 timed "wine start" start_wine
 timed "windows tests" run_windows_tests
