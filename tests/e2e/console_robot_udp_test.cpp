@@ -229,7 +229,10 @@ TEST_F(ConsoleRobotUdpTest, RawDebugLogsTheTelemetryLinesOnlyWhileChecked) {
                value(2) == ReadoutValue(*Ui().EditM0Speed) &&
                value(3) == ReadoutValue(*Ui().EditM1Speed);
     };
-    EXPECT_TRUE(WaitUntil(newestIsShown)) << Ui().MemoDebug->toPlainText().toStdString();
+    EXPECT_TRUE(WaitUntil(newestIsShown))
+        << Ui().MemoDebug->toPlainText().toStdString()
+        << "readouts: " << ReadoutValue(*Ui().EditBatVoltageRaw) << ' '
+        << ReadoutValue(*Ui().EditM0Speed) << ' ' << ReadoutValue(*Ui().EditM1Speed);
     for (const QString& line : loggedLines())
         EXPECT_TRUE(telemetryLine.match(line).hasMatch()) << line.toStdString();
     EXPECT_TRUE(Ui().MemoDebug->toPlainText().endsWith(u'\n')) << "a line was cut";
