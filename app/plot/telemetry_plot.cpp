@@ -1,5 +1,6 @@
 #include "app/telemetry_plot.h"
 
+#include "app/plot_view.h"
 #include "channels/history_csv.h"
 
 #include <QCheckBox>
@@ -166,7 +167,7 @@ void TelemetryPlot::BuildControls() {
     controls->addWidget(exportCsv_);
     controls->addWidget(cursor_, 1);
 
-    plot_ = new QCustomPlot(this);
+    plot_ = new PlotView(this);
     plot_->setObjectName(QStringLiteral("PlotView"));
     // The overlay layer has a buffer of its own for a selection rectangle, which this plot never
     // draws: one buffer the plot's size less to fill at every replot and to blend at every paint.

@@ -349,6 +349,29 @@ TEST_F(TelemetryPlotTest, ShownAgainItFillsItsNewSize) {
         << plot.Plot().axisRect()->width();
 }
 
+// QCustomPlot queues a drawing of the empty plot when it is made; shown, the plot is drawn at
+// its size anyway, so the window's first frame waited for two whole plots.
+TEST(TelemetryPlotDrawingTest, ABuiltPlotIsFirstDrawnWhenShownAtItsSize) {
+    TelemetryPlot plot;
+    QSignalSpy replots(&plot.Plot(), &QCustomPlot::afterReplot);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 0);
+
+    plot.resize(700, 300);
+    plot.show();
+    EXPECT_EQ(replots.count(), 1);
+    EXPECT_GT(plot.Plot().axisRect()->width(), 600);
+}
+
+// With the made plot's drawing dropped, one asked for before the first show is still done.
+TEST(TelemetryPlotDrawingTest, ADrawingAskedForBeforeTheFirstShowIsDone) {
+    TelemetryPlot plot;
+    QSignalSpy replots(&plot.Plot(), &QCustomPlot::afterReplot);
+    plot.Plot().replot(QCustomPlot::rpQueuedReplot);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 1);
+}
+
 TEST_F(TelemetryPlotTest, ThresholdIsADashedLineOnTheVoltsAxis) {
     Feed('V', 1200);
     now += 1s;
