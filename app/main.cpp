@@ -6,6 +6,7 @@
 #include "app/fmain.h"
 #include "app/recording_exports.h"
 #include "app/replay_bar.h"
+#include "platform/font_warm_up.h"
 #include "platform/quit_signals.h"
 #include "version/version.h"
 
@@ -82,7 +83,11 @@ int main(int argc, char* argv[]) {
         if (const std::optional<int> status = Answer(early))
             return *status;
 
+    // The font configuration is read on a second core while the application object connects to
+    // the display; the first widget needs it.
+    torvane::FontWarmUp fontWarmUp;
     QApplication application(argc, argv);
+    fontWarmUp.Wait();
     const torvane::ConsoleCommandLine commandLine =
         torvane::ParseConsoleCommandLine(QCoreApplication::arguments());
     if (const std::optional<int> status = Answer(commandLine))

@@ -1,0 +1,12 @@
+// fontconfig: FcInit loads the default configuration and makes it the current one, which is the
+// one Qt's font database then lists and matches in. Loading it from two threads at once is safe
+// (fontconfig keeps the first to finish), only wasted.
+#include "platform/font_warm_up.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace torvane {
+
+FontWarmUp::FontWarmUp() : reader_([] { FcInit(); }) {}
+
+} // namespace torvane
