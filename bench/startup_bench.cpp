@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +35,9 @@ using namespace std::chrono_literals;
 using torvane::bench::XWindowWatch;
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 10; // measured starts of each program, after one warm-up each
+// Measured starts of each program, after one warm-up each: a multiple of three, so that each
+// program starts as often first, second and third in a round (see main).
+constexpr int kRuns = 60;
 constexpr auto kShowLimit = 10s;
 constexpr auto kExitLimit = 5s;
 constexpr double kKiBPerMB = 1024.0;
@@ -166,17 +170,27 @@ int main(int argc, char* argv[]) {
         fs::create_directories(workDir);
 
         Series consoleSeries, bareSeries, labelledSeries;
+        struct Program {
+            const std::string* path;
+            Series* series;
+        };
+        std::array<Program, 3> round = {{{&console, &consoleSeries},
+                                         {&bare, &bareSeries},
+                                         {&labelled, &labelledSeries}}};
         bool configKept = true;
         for (int run = -1; run < kRuns; ++run) { // run -1 warms the file cache, not counted
-            WriteConfig(workDir, sendPort);
-            const Start consoleStart = StartOnce(watch, console, workDir);
-            configKept = configKept && ConfigStillAimsAtLoopback(workDir);
-            const Start bareStart = StartOnce(watch, bare, workDir);
-            const Start labelledStart = StartOnce(watch, labelled, workDir);
-            if (run >= 0) {
-                consoleSeries.Add(consoleStart);
-                bareSeries.Add(bareStart);
-                labelledSeries.Add(labelledStart);
+            // A start depends on what ended just before it (the console syncs its config.ini as
+            // it closes): in a fixed order the first program of a round came out some 8 ms slower
+            // than the same program started third. The order turns by one each round.
+            if (run > 0)
+                std::rotate(round.begin(), round.begin() + 1, round.end());
+            for (const Program& program : round) {
+                WriteConfig(workDir, sendPort);
+                const Start start = StartOnce(watch, *program.path, workDir);
+                if (program.series == &consoleSeries)
+                    configKept = configKept && ConfigStillAimsAtLoopback(workDir);
+                if (run >= 0)
+                    program.series->Add(start);
             }
         }
         fs::remove_all(workDir);
