@@ -174,14 +174,13 @@ int main(int argc, char* argv[]) {
             const std::string* path;
             Series* series;
         };
-        std::array<Program, 3> round = {{{&console, &consoleSeries},
-                                         {&bare, &bareSeries},
-                                         {&labelled, &labelledSeries}}};
+        std::array<Program, 3> round = {
+            {{&console, &consoleSeries}, {&bare, &bareSeries}, {&labelled, &labelledSeries}}};
         bool configKept = true;
         for (int run = -1; run < kRuns; ++run) { // run -1 warms the file cache, not counted
-            // A start depends on what ended just before it (the console syncs its config.ini as
-            // it closes): in a fixed order the first program of a round came out some 8 ms slower
-            // than the same program started third. The order turns by one each round.
+            // A start depends on its place in the round: in a fixed order the first program of a
+            // round came out some 8 ms slower than the same program started third. The order
+            // turns by one each round.
             if (run > 0)
                 std::rotate(round.begin(), round.begin() + 1, round.end());
             for (const Program& program : round) {

@@ -5,8 +5,16 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 namespace torvane {
 
-FontWarmUp::FontWarmUp() : reader_([] { FcInit(); }) {}
+FontWarmUp::FontWarmUp() {
+    try {
+        reader_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: Qt reads the configuration itself when it needs it, as without us.
+    }
+}
 
 } // namespace torvane
