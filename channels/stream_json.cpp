@@ -67,8 +67,13 @@ void AppendNumber(std::string& out, double value) {
     out.append(buffer, written.ptr);
 }
 
+// Appended to a string that holds the quote, not inserted before the name: GCC 12 warns (a false
+// -Wrestrict) on a literal added in front of a temporary string.
 std::string QuotedField(std::string_view name) {
-    return "\"" + JsonStringContent(name) + "\":";
+    std::string field = "\"";
+    field += JsonStringContent(name);
+    field += "\":";
+    return field;
 }
 
 } // namespace
@@ -136,7 +141,8 @@ void StreamTick::Clear() {
 }
 
 std::vector<std::string> StreamTick::Encode(const StreamFieldNames& names) const {
-    std::string head = "{" + QuotedField(kStreamTimestampField);
+    std::string head = "{";
+    head += QuotedField(kStreamTimestampField);
     AppendNumber(head, std::isfinite(seconds_) ? seconds_ : 0.0);
 
     std::vector<std::string> datagrams;
