@@ -53,15 +53,13 @@ ReadoutsPanel::ReadoutsPanel(const Widgets& widgets, ReplayPanel& shown,
         });
     };
     connect(&shown, &ReplayPanel::FramesShown, this, handle);
-    connect(&shown, &ReplayPanel::Started, this, [this] { replaying_ = true; });
-    connect(&shown, &ReplayPanel::LiveStateShown, this, [this, handle](const DecodedFrame& frame) {
-        replaying_ = false;
+    // The replay is gone by the time its end brings the live state back.
+    connect(&shown, &ReplayPanel::LiveStateShown, this, [handle](const DecodedFrame& frame) {
         handle({&frame, 1});
     });
     // The live state is on the screen again, greyed where the live link has had nothing lately
     // and where a readout still holds the replay's value.
     connect(&shown, &ReplayPanel::Ended, this, [this] {
-        replaying_ = false;
         if (chunkDepth_ == 0)
             RunGuarded([this] {
                 ShowPending();
@@ -133,7 +131,7 @@ void ReadoutsPanel::ShowTones() {
 }
 
 void ReadoutsPanel::NoteSource(char channel) {
-    if (replaying_)
+    if (shown_.Running())
         replayValues_.insert(channel);
     else
         replayValues_.erase(channel);
@@ -141,7 +139,7 @@ void ReadoutsPanel::NoteSource(char channel) {
 
 void ReadoutsPanel::ShowTones(TrafficTime now) {
     const auto tone = [&](char channel, ReadoutTone usual) {
-        const bool leftByReplay = !replaying_ && replayValues_.contains(channel);
+        const bool leftByReplay = !shown_.Running() && replayValues_.contains(channel);
         return leftByReplay || shown_.ShownSession().ChannelStale(channel, now) ? ReadoutTone::Stale
                                                                                 : usual;
     };

@@ -72,7 +72,6 @@ private:
         std::optional<std::int32_t> m1Speed;
         std::optional<QColor> blink;
     } pending_;
-    bool replaying_ = false;
     // Channels whose readout still shows a replay's value: after the replay, until the live link
     // brings one, they are greyed as stale, never taken for live values.
     std::set<char> replayValues_;
