@@ -1,11 +1,13 @@
 // The fields of an "S" frame, the motor set-point the console sends for one motor.
 #pragma once
 
+#include "channels/set_point_frames.h"
+
 #include <cstdint>
 
 namespace torvane::robot {
 
-inline constexpr char kMotorSetPointChannel = 'S';
+using torvane::kMotorSetPointChannel;
 inline constexpr int kMotorCount = 2;
 
 struct MotorSetPoint {
