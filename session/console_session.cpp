@@ -174,6 +174,18 @@ LinkResult ConsoleSession::SendUdp(std::string_view bytes, const QString& target
     return result;
 }
 
+std::optional<UdpEndpoint> ConsoleSession::UdpEndpointOf(const QString& targetAddress,
+                                                         LinkResult* why) {
+    return udp_.Endpoint(targetAddress, why);
+}
+
+LinkResult ConsoleSession::SendUdpTo(std::string_view bytes, const UdpEndpoint& to) {
+    const LinkResult result = udp_.SendDatagramTo(bytes, to);
+    if (result.Ok() && result.bytes > 0)
+        NoteSent(Link::Udp, bytes);
+    return result;
+}
+
 bool ConsoleSession::SendSerial(std::string_view bytes) {
     if (!serial_.Active())
         return false;

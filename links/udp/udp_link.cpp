@@ -134,33 +134,72 @@ void UdpLink::ResolveHost(const QString& host) {
     resolver_.Resolve(host);
 }
 
+std::string UdpEndpoint::Text() const {
+    return address.toString().toStdString() + ':' + std::to_string(port);
+}
+
 LinkResult UdpLink::SendDatagram(std::string_view text, const QString& address) {
     if (!socketCreated_)
         return {LinkError::NoSocket, {}};
     const std::string addressText = address.toStdString();
-    const std::optional<TargetEndpoint> target = ParseTargetAddress(addressText);
-    if (!target)
+    if (!ParseTargetAddress(addressText))
         return {LinkError::InvalidPortText, std::string(TargetPortText(addressText))};
+    if (text.empty())
+        return {LinkError::EmptyMessage, {}};
+    LinkResult why;
+    const std::optional<UdpEndpoint> destination = Endpoint(address, &why);
+    if (!destination)
+        return why;
+    return Write(text, *destination, addressText);
+}
+
+std::optional<UdpEndpoint> UdpLink::Endpoint(const QString& address, LinkResult* why) {
+    LinkResult unused;
+    LinkResult& failure = why ? *why : unused;
+    if (!socketCreated_) {
+        failure = {LinkError::NoSocket, {}};
+        return std::nullopt;
+    }
+    const std::string addressText = address.toStdString();
+    const std::optional<TargetEndpoint> target = ParseTargetAddress(addressText);
+    if (!target) {
+        failure = {LinkError::InvalidPortText, std::string(TargetPortText(addressText))};
+        return std::nullopt;
+    }
+    if (!Listening()) {
+        failure = {LinkError::SocketClosed, {}};
+        return std::nullopt;
+    }
+    const QString host = QString::fromStdString(target->host);
+    const std::optional<QHostAddress> destination = resolver_.AddressOf(host);
+    // Linux would deliver a datagram for 0.0.0.0 to this host: never a robot.
+    if (!destination || *destination == QHostAddress(QHostAddress::AnyIPv4)) {
+        failure = {!destination && resolver_.LookingUp() ? LinkError::HostLookingUp
+                                                         : LinkError::HostNotFound,
+                   target->host};
+        return std::nullopt;
+    }
+    return UdpEndpoint{*destination, target->port};
+}
+
+LinkResult UdpLink::SendDatagramTo(std::string_view text, const UdpEndpoint& to) {
+    if (!socketCreated_)
+        return {LinkError::NoSocket, {}};
     if (text.empty())
         return {LinkError::EmptyMessage, {}};
     if (!Listening())
         return {LinkError::SocketClosed, {}};
-    const QString host = QString::fromStdString(target->host);
-    const std::optional<QHostAddress> destination = resolver_.AddressOf(host);
-    if (!destination)
-        return {resolver_.LookingUp() ? LinkError::HostLookingUp : LinkError::HostNotFound,
-                target->host};
-    // Linux would deliver a datagram for 0.0.0.0 to this host: never a robot.
-    if (*destination == QHostAddress(QHostAddress::AnyIPv4))
-        return {LinkError::HostNotFound, target->host};
+    return Write(text, to, to.Text());
+}
 
+LinkResult UdpLink::Write(std::string_view text, const UdpEndpoint& to, const std::string& name) {
     const qint64 sent = socket_.writeDatagram(text.data(), static_cast<qint64>(text.size()),
-                                              *destination, target->port);
+                                              to.address, to.port);
     if (sent < 0) {
         const int systemError = errno; // Qt's error alone is too coarse; take errno at once
         const SocketFailure failure = HandleFailure(socket_.error(), systemError);
         if (failure == SocketFailure::Refused)
-            return {LinkError::SendRefused, addressText};
+            return {LinkError::SendRefused, name};
         if (failure == SocketFailure::Fatal)
             return {LinkError::SocketClosed, {}};
         return {};

@@ -85,6 +85,11 @@ public:
     // Sends `bytes` as one datagram to "host:port" (see UdpLink::SendDatagram); never waits: a
     // host name is looked up in the background once per SetUdpTargetHost.
     LinkResult SendUdp(std::string_view bytes, const QString& targetAddress);
+    // The endpoint "host:port" names now, never waiting, or nullopt with `why` set (see
+    // UdpLink::Endpoint); and a datagram to an endpoint found before.
+    std::optional<UdpEndpoint> UdpEndpointOf(const QString& targetAddress,
+                                             LinkResult* why = nullptr);
+    LinkResult SendUdpTo(std::string_view bytes, const UdpEndpoint& to);
     // Queues `bytes` for the serial port when it is open, never waiting; false when it is not.
     // A device that takes no bytes raises SerialStalled and drops what it cannot queue.
     bool SendSerial(std::string_view bytes);

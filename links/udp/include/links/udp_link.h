@@ -13,11 +13,24 @@
 #include <QString>
 #include <QUdpSocket>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace torvane {
+
+// Where a datagram goes: the address a target text came to, and its port.
+struct UdpEndpoint {
+    QHostAddress address;
+    quint16 port = 0;
+
+    bool operator==(const UdpEndpoint& other) const {
+        return port == other.port && address.isEqual(other.address);
+    }
+    // "address:port", for reports.
+    std::string Text() const;
+};
 
 class UdpLink : public QObject {
     Q_OBJECT
@@ -43,6 +56,13 @@ public:
     // dropped as SendRefused, naming `address`, and the socket stays open; any other failure
     // closes the socket (SocketClosed).
     LinkResult SendDatagram(std::string_view text, const QString& address);
+    // The endpoint "host:port" names now, never waiting; `why` (when given) is set to the
+    // failure as SendDatagram would report it (NoSocket, InvalidPortText, SocketClosed,
+    // HostLookingUp, HostNotFound) when there is none.
+    std::optional<UdpEndpoint> Endpoint(const QString& address, LinkResult* why = nullptr);
+    // Sends `text` to an endpoint found before (a robot whose target text has changed since),
+    // with SendDatagram's results but for the target's own.
+    LinkResult SendDatagramTo(std::string_view text, const UdpEndpoint& to);
     // Starts looking up a host name now, so the first send to it need not find it unknown.
     void ResolveHost(const QString& host);
     TargetResolver& Resolver() { return resolver_; }
@@ -56,6 +76,7 @@ signals:
 private:
     void OnReadyRead();
     void OnQueuedRound();
+    LinkResult Write(std::string_view text, const UdpEndpoint& to, const std::string& name);
     SocketFailure HandleFailure(QAbstractSocket::SocketError error, int systemError);
     void GrowReceiveBuffer();
 
