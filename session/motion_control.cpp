@@ -3,7 +3,23 @@
 #include "channels/messages.h"
 #include "session/console_session.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace torvane {
+namespace {
+
+const std::string& StopBytes() {
+    static const std::string stop = MotorSetPointCommand(0, kStopAcceleration, 0, kStopAcceleration);
+    return stop;
+}
+
+void AddOnce(std::vector<UdpEndpoint>& endpoints, const UdpEndpoint& endpoint) {
+    if (std::find(endpoints.begin(), endpoints.end(), endpoint) == endpoints.end())
+        endpoints.push_back(endpoint);
+}
+
+} // namespace
 
 MotionControl::MotionControl(ConsoleSession& session, QObject* parent)
     : QObject(parent), session_(session) {
@@ -13,11 +29,16 @@ MotionControl::MotionControl(ConsoleSession& session, QObject* parent)
 }
 
 MotionControl::~MotionControl() {
-    if (mayBeMoving_ || driving_)
+    if (mayBeMoving_ || driving_ || !moved_.empty())
         SendStopOnce();
 }
 
 void MotionControl::SetTarget(const QString& target) {
+    if (target == target_)
+        return;
+    // Stopped where it was before the set-points go anywhere else.
+    if (mayBeMoving_ || driving_)
+        Stop(StopCause::Retarget);
     target_ = target;
 }
 
@@ -39,6 +60,10 @@ void MotionControl::SetStopRepeatSpan(std::chrono::milliseconds span) {
     stopRepeatSpan_ = span;
 }
 
+void MotionControl::SetClock(Clock clock) {
+    clock_ = std::move(clock);
+}
+
 void MotionControl::SetGoRepeat(bool on) {
     goRepeat_ = on;
     if (!on)
@@ -49,10 +74,7 @@ LinkResult MotionControl::Go(const MotorSetPoints& setPoints) {
     latched_ = false;
     stopRepeatsLeft_ = 0;
     mayBeMoving_ = true;
-    const LinkResult result =
-        session_.SendUdp(MotorSetPointCommand(setPoints.speed0, setPoints.acceleration0,
-                                              setPoints.speed1, setPoints.acceleration1),
-                         target_);
+    const LinkResult result = SendMoving(setPoints);
     if (goRepeat_) {
         goPoints_ = setPoints;
         if (!driving_)
@@ -94,14 +116,41 @@ void MotionControl::ReleaseAll() {
     Apply();
 }
 
+void MotionControl::NoteHandSent(SetPointContent content, bool wentOut) {
+    switch (content) {
+    case SetPointContent::None:
+        return;
+    case SetPointContent::Stop:
+        // Whether or not it went out: stopping is never the wrong answer to a stop.
+        Stop(StopCause::HandSent);
+        return;
+    case SetPointContent::Moving:
+        if (!wentOut)
+            return;
+        // A deliberate command of its own: the stop's repeats must not undo it.
+        stopRepeatsLeft_ = 0;
+        mayBeMoving_ = true;
+        if (const std::optional<UdpEndpoint> endpoint = session_.UdpEndpointOf(target_))
+            NoteMovedTo(*endpoint);
+        if (!driving_ && !goPoints_)
+            steady_.stop();
+        return;
+    }
+}
+
 LinkResult MotionControl::Stop(StopCause cause) {
     driving_ = false;
     latched_ = true;
     mayBeMoving_ = false;
     goPoints_.reset();
     lastSent_.reset();
-    if (cause == StopCause::Operator || cause == StopCause::Closing)
+    if (cause == StopCause::Operator || cause == StopCause::Closing || cause == StopCause::HandSent)
         enabled_ = false;
+    // A stop while one is repeated keeps going where that one went.
+    if (stopRepeatsLeft_ == 0)
+        stopping_.clear();
+    for (const UdpEndpoint& endpoint : moved_)
+        AddOnce(stopping_, endpoint);
     const LinkResult result = SendStopOnce();
     // At the drive rate, but never fewer repeats than fill the span.
     const auto interval = std::max(interval_, std::chrono::milliseconds{1});
@@ -127,6 +176,8 @@ MotorSetPoints MotionControl::Wanted() const {
 
 void MotionControl::Apply() {
     if (Held()) {
+        if (driving_ && CaughtStalled())
+            return;
         const MotorSetPoints wanted = Wanted();
         if (!driving_ || wanted != lastSent_) {
             driving_ = true;
@@ -141,14 +192,28 @@ void MotionControl::Apply() {
         Stop(enabled_ ? StopCause::LetGo : StopCause::DriveOff);
 }
 
+// A steady send far later than its period: the robot has had no set-point for that long and
+// may have stopped on its own, so the set-points are not resumed behind the operator's back.
+bool MotionControl::CaughtStalled() {
+    if (!driving_ && !goPoints_)
+        return false;
+    const auto late = clock_() - lastMovingSend_;
+    const auto bound = std::max<std::chrono::steady_clock::duration>(kLateIntervals * interval_,
+                                                                      kMinLateness);
+    if (late <= bound)
+        return false;
+    Stop(StopCause::Stalled);
+    emit StalledStop(std::chrono::duration_cast<std::chrono::milliseconds>(late));
+    return true;
+}
+
 void MotionControl::Tick() {
+    if (CaughtStalled())
+        return;
     if (driving_) {
         SendSetPoints(Wanted());
     } else if (goPoints_) {
-        const LinkResult result =
-            session_.SendUdp(MotorSetPointCommand(goPoints_->speed0, goPoints_->acceleration0,
-                                                  goPoints_->speed1, goPoints_->acceleration1),
-                             target_);
+        const LinkResult result = SendMoving(*goPoints_);
         if (!result.Ok())
             emit SendFailed(result);
     } else if (stopRepeatsLeft_ > 0) {
@@ -156,6 +221,7 @@ void MotionControl::Tick() {
         SendStopOnce();
         if (stopRepeatsLeft_ == 0) {
             steady_.stop();
+            stopping_.clear();
             emit StopRepeatsEnded();
         }
     } else {
@@ -165,16 +231,53 @@ void MotionControl::Tick() {
 
 void MotionControl::SendSetPoints(const MotorSetPoints& points) {
     lastSent_ = points;
-    const LinkResult result =
-        session_.SendUdp(MotorSetPointCommand(points.speed0, points.acceleration0, points.speed1,
-                                              points.acceleration1),
-                         target_);
+    const LinkResult result = SendMoving(points);
     if (!result.Ok())
         emit SendFailed(result);
 }
 
+// To the target in force, remembered as a place the next stop must reach.
+LinkResult MotionControl::SendMoving(const MotorSetPoints& points) {
+    lastMovingSend_ = clock_();
+    LinkResult why;
+    const std::optional<UdpEndpoint> endpoint = session_.UdpEndpointOf(target_, &why);
+    if (!endpoint)
+        return why;
+    NoteMovedTo(*endpoint);
+    return session_.SendUdpTo(MotorSetPointCommand(points.speed0, points.acceleration0,
+                                                   points.speed1, points.acceleration1),
+                              *endpoint);
+}
+
+void MotionControl::NoteMovedTo(const UdpEndpoint& endpoint) {
+    AddOnce(moved_, endpoint);
+}
+
+// Over the serial port when it is open, to the target in force and to every endpoint that
+// got motion. The result is the target's, or, when the target has no endpoint now (a look-up
+// under way, a half-typed address), that of an endpoint the stop did reach.
 LinkResult MotionControl::SendStopOnce() {
-    const LinkResult result = session_.SendStop(target_);
+    const std::string& stop = StopBytes();
+    session_.SendSerial(stop);
+    LinkResult result;
+    const std::optional<UdpEndpoint> target = session_.UdpEndpointOf(target_, &result);
+    std::vector<UdpEndpoint> endpoints = stopping_;
+    for (const UdpEndpoint& endpoint : moved_)
+        AddOnce(endpoints, endpoint);
+    if (target)
+        AddOnce(endpoints, *target);
+    std::optional<LinkResult> reachedElsewhere;
+    for (const UdpEndpoint& endpoint : endpoints) {
+        const LinkResult sent = session_.SendUdpTo(stop, endpoint);
+        if (target && endpoint == *target)
+            result = sent;
+        else if (sent.Ok() && !reachedElsewhere)
+            reachedElsewhere = sent;
+        if (sent.Ok())
+            std::erase(moved_, endpoint);
+    }
+    if (!target && reachedElsewhere)
+        result = *reachedElsewhere;
     if (!result.Ok())
         emit StopNotSent(result);
     return result;

@@ -120,7 +120,16 @@ void LinksPanel::CloseSerial() {
 }
 
 void LinksPanel::SendRaw() {
-    Report(session_.SendRaw(Utf8(ui_.rawText.text()), target_()));
+    const std::string text = Utf8(ui_.rawText.text());
+    const bool serial = session_.SerialOpen();
+    const LinkResult result = session_.SendRaw(text, target_());
+    NoteHandSent(text, (serial && !text.empty()) || (result.Ok() && result.bytes > 0));
+    Report(result);
+}
+
+// Told before any report, which may show a dialog: a typed stop stops at once.
+void LinksPanel::NoteHandSent(std::string_view bytes, bool wentOut) {
+    emit HandSent(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), wentOut);
 }
 
 void LinksPanel::SendChannelValueUdp() {
@@ -137,12 +146,17 @@ void LinksPanel::SendChannelValueSerial() {
         return;
     const std::string frame =
         ChannelValueCommand(channel.front(), ParseIntOr(Utf8(ui_.value.text()), 0));
-    if (!session_.SendSerial(frame))
+    const bool sent = session_.SendSerial(frame);
+    NoteHandSent(frame, sent);
+    if (!sent)
         ui_.statusBar.showMessage(tr("The serial port is not open; nothing was sent."));
 }
 
 void LinksPanel::SendChannelValue(char channel, std::int32_t value) {
-    Report(session_.SendUdp(ChannelValueCommand(channel, value), target_()));
+    const std::string frame = ChannelValueCommand(channel, value);
+    const LinkResult result = session_.SendUdp(frame, target_());
+    NoteHandSent(frame, result.Ok() && result.bytes > 0);
+    Report(result);
 }
 
 bool LinksPanel::ListenUdp() {

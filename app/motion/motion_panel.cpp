@@ -8,6 +8,7 @@
 #include "app/once_drawn.h"
 #include "app/status_alert.h"
 #include "channels/conversions.h"
+#include "channels/set_point_frames.h"
 #include "links/gamepad_link.h"
 #include "text/utf8.h"
 
@@ -44,6 +45,13 @@ MotionPanel::MotionPanel(const Widgets& widgets, ConsoleSession& session)
     connect(&motion_, &MotionControl::StopNotSent, this, [this](const LinkResult& result) {
         ShowStatusAlert(ui_.statusBar, StopNotSentText(result));
     });
+    connect(&motion_, &MotionControl::Stopped, this, &MotionPanel::ReportStop);
+    connect(&motion_, &MotionControl::StalledStop, this, [this](std::chrono::milliseconds late) {
+        ShowStatusAlert(ui_.statusBar,
+                        tr("Stopped: the console was held up for %1 ms and the robot may have "
+                           "stopped by itself; press Go or a drive key again to move it.")
+                            .arg(late.count()));
+    });
     // At the steady rate a failing send would be a dialog ten times a second.
     connect(&motion_, &MotionControl::SendFailed, this, [this](const LinkResult& result) {
         ui_.statusBar.showMessage(tr("Driving: %1").arg(LinkErrorText(result)));
@@ -68,6 +76,33 @@ void MotionPanel::Pressed(bool stop) {
     const LinkResult result = Stop();
     if (!NotSentAnywhere(result))
         ReportLinkResult(ui_.statusBar, result);
+}
+
+void MotionPanel::HandSent(const QByteArray& bytes, bool wentOut) {
+    motion_.NoteHandSent(SetPointsIn(std::string_view(bytes.constData(),
+                                                      static_cast<std::size_t>(bytes.size()))),
+                         wentOut);
+}
+
+// What the operator did not ask for directly is said; Stop and Escape speak for themselves.
+void MotionPanel::ReportStop(StopCause cause, const LinkResult& udp) {
+    switch (cause) {
+    case StopCause::Operator:
+    case StopCause::LetGo:
+    case StopCause::DriveOff:
+    case StopCause::Closing:
+    case StopCause::Stalled: // said with how late, by StalledStop
+        return;
+    case StopCause::Retarget:
+        if (udp.Ok())
+            ui_.statusBar.showMessage(
+                tr("The robot's address changed: the stop went to where it was moving."));
+        return;
+    case StopCause::HandSent:
+        // Driving ends as with Stop.
+        ui_.drive.setChecked(false);
+        return;
+    }
 }
 
 QString MotionPanel::TargetAddress() const {

@@ -97,12 +97,13 @@ void TFMain::BuildPanels() {
                             *ui.EditSendRaw, *ui.BSendRaw, *ui.EditSendChannel, *ui.EditSendValue,
                             *ui.BUDPSend, *ui.BSerialSend, bar},
         *session_, *replay_, [motion = motion_.get()] { return motion->TargetAddress(); });
+    connect(links_.get(), &LinksPanel::HandSent, motion_.get(), &MotionPanel::HandSent);
     record_ = std::make_unique<RecordControl>(*ui.BRecord, bar, *session_,
                                               [this](FileChoice choice, const QString& proposed) {
                                                   return fileChooser_(choice, proposed);
                                               });
     channels_ = std::make_unique<ChannelsPanel>(ChannelsPanel::Widgets{*ui.PageControl, bar},
-                                                *replay_, display_);
+                                                *session_, *replay_, display_);
     // The plot draws what the channel map says; a replay's plot takes it when the replay starts.
     ui.PlotTelemetry->SetChannelMap(channels_->Store().Map());
     connect(&channels_->Store(), &ChannelMapStore::Changed, ui.PlotTelemetry,

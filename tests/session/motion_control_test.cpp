@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -222,38 +223,148 @@ TEST(MotionControlStopNotSent, IsReportedNotTakenForSent) {
     EXPECT_EQ(notSent.count(), 1);
 }
 
-// The rule, over every input in any order with time passing between them (steady sends and the
-// stop's repeats): after a stop, nothing but stops leaves until a new motion command (Go, a drive
-// key newly pressed or the dead-man newly pressed while driving is on). What the messages would
-// meet on the way is the repeats' business (AStopIsRepeatedForHalfASecondAtTheDriveRate).
+// The operator starts typing the next robot's address while the first one moves: the stops
+// go where the robot was moving, not only to the half-typed target.
+TEST_F(MotionControlTest, StopsReachTheRobotThatMovedWhenTheTargetChanges) {
+    RobotSocket next;
+    motion.SetGoRepeat(true);
+    QSignalSpy stopped(&motion, &MotionControl::Stopped);
+    ASSERT_TRUE(motion.Go(kGo).Ok());
+    EXPECT_EQ(Next(), kGoBytes);
+    motion.SetTarget(QStringLiteral("127.0.0.1:%1").arg(next.Port()));
+    EXPECT_EQ(Next(), kStop) << "the edit stops the moving robot where it was";
+    ASSERT_EQ(stopped.count(), 1);
+    EXPECT_EQ(stopped.at(0).at(0).value<StopCause>(), StopCause::Retarget);
+    EXPECT_FALSE(motion.MayBeMoving());
+    // Stop while those stops repeat reaches both the robot that moved and the new target.
+    EXPECT_TRUE(motion.Stop(StopCause::Operator).Ok());
+    EXPECT_EQ(Next(), kStop);
+    EXPECT_EQ(next.Next(1s).data(), kStop);
+    EXPECT_TRUE(robot.NothingElseWithin(kStop, 50ms));
+}
+
+// A host name being looked up has no address yet; the stop still reaches the moving robot.
+TEST_F(MotionControlTest, AStopDuringANewTargetsLookUpReachesTheMovingRobot) {
+    motion.SetInterval(20ms);
+    ASSERT_TRUE(motion.Go(kGo).Ok());
+    EXPECT_EQ(Next(), kGoBytes);
+    // Another port on this machine, by name: looked up in the background.
+    motion.SetTarget(QStringLiteral("localhost:%1").arg(robot.Port() ^ 1));
+    EXPECT_EQ(Next(), kStop) << "the edit stops the robot where it was";
+    const LinkResult result = motion.Stop(StopCause::Operator);
+    EXPECT_TRUE(result.Ok()) << "the stop reached the robot that moved";
+    EXPECT_EQ(Next(), kStop);
+}
+
+struct StallRow {
+    const char* name;
+    void (*move)(MotionControl&);
+};
+
+class MotionStall : public MotionControlTest, public ::testing::WithParamInterface<StallRow> {};
+
+// The console held up for a second (SIGSTOP, a frozen desktop): the robot may have stopped on
+// its own meanwhile, so the steady sends do not set it moving again; they turn into stops.
+TEST_P(MotionStall, ALateSteadySendIsALetGoNotAResumedMotion) {
+    auto now = std::chrono::steady_clock::now();
+    motion.SetClock([&now] { return now; });
+    motion.SetInterval(10ms);
+    motion.SetGoRepeat(true);
+    motion.SetEnabled(true);
+    QSignalSpy stalled(&motion, &MotionControl::StalledStop);
+    GetParam().move(motion);
+    const std::string moving = Next();
+    ASSERT_NE(moving, kStop);
+    EXPECT_EQ(Next(), moving) << "on time, the steady sends go on";
+    while (robot.socket.hasPendingDatagrams()) // sent on time, before the console was held up
+        robot.socket.receiveDatagram();
+    now += MotionControl::kMinLateness + 1ms;
+    EXPECT_EQ(Next(), kStop);
+    ASSERT_EQ(stalled.count(), 1);
+    EXPECT_GT(stalled.at(0).at(0).value<std::chrono::milliseconds>(),
+              MotionControl::kMinLateness);
+    EXPECT_TRUE(robot.NothingElseWithin(kStop, 100ms)) << "nothing moves until a new command";
+    EXPECT_FALSE(motion.Driving());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MotionStall,
+    ::testing::Values(StallRow{"GoHeartbeat", [](MotionControl& m) { m.Go(kGo); }},
+                      StallRow{"DriveKeyHeld",
+                               [](MotionControl& m) { m.SetKeys({.forward = true}, false); }},
+                      StallRow{"DeadManHeld",
+                               [](MotionControl& m) { m.SetStick({0.5, 0.0}, true); }}),
+    RowName());
+
+// Set-point frames typed by hand: a stop is Stop (the heartbeat ends, driving turns off), a
+// moving one is motion that closing stops.
+TEST_F(MotionControlTest, SetPointsSentByHandCountAsStopOrMotion) {
+    motion.SetInterval(10ms);
+    motion.SetGoRepeat(true);
+    motion.SetEnabled(true);
+    motion.Go(kGo);
+    EXPECT_EQ(Next(), kGoBytes);
+    motion.NoteHandSent(SetPointContent::Stop, true);
+    EXPECT_FALSE(motion.Enabled());
+    std::string next = Next();
+    while (next == kGoBytes) // one already on its way
+        next = Next();
+    EXPECT_EQ(next, kStop);
+    EXPECT_TRUE(robot.NothingElseWithin(kStop, 100ms)) << "the heartbeat does not override it";
+
+    motion.NoteHandSent(SetPointContent::None, true);
+    motion.NoteHandSent(SetPointContent::Moving, false);
+    EXPECT_FALSE(motion.MayBeMoving()) << "nothing moving went out";
+    motion.NoteHandSent(SetPointContent::Moving, true);
+    EXPECT_TRUE(motion.MayBeMoving());
+    while (motion.StopRepeating())
+        robot.Next(100ms);
+    EXPECT_TRUE(robot.NothingWithin(30ms)) << "a moving frame by hand ends the stop's repeats";
+    motion.Stop(StopCause::Closing);
+    EXPECT_EQ(Next(), kStop);
+}
+
+// The rule at the robots' sockets, over every input in any order with time passing between
+// them (steady sends, the stop's repeats, the console held up), two robots and the target
+// moving between them, and set-points sent by hand: after a stop, nothing but stops reaches a
+// robot until a new motion command (Go, a drive key newly pressed or the dead-man newly pressed
+// while driving is on, a moving frame by hand); and an explicit stop reaches every robot that
+// got motion since its last stop.
 TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
     constexpr auto kPeriod = 3ms;
+    auto now = std::chrono::steady_clock::now();
+    motion.SetClock([&now] { return std::max(now, std::chrono::steady_clock::now()); });
     motion.SetInterval(kPeriod);
     motion.SetStopRepeatSpan(15ms);
-    std::vector<std::string> sent;
-    QObject::connect(&session, &ConsoleSession::MessageSent, &session,
-                     [&](const SentMessage& m) { sent.push_back(m.bytes.toStdString()); });
+    RobotSocket second;
+    std::array<RobotSocket*, 2> robots{&robot, &second};
+    const auto targetOf = [](RobotSocket* r) {
+        return QStringLiteral("127.0.0.1:%1").arg(r->Port());
+    };
     std::mt19937 random(11);
     const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
-    bool stopped = false; // a stop went out and no motion command came since
+    std::array<bool, 2> stopped{};     // a stop reached it and no motion command came since
+    std::array<bool, 2> moved{};       // motion reached it since its last stop
     bool enabled = false;
     DriveKeys keys;
     bool deadMan = false;
-    for (int step = 0; step < 400; ++step) {
-        bool command = false; // this step is a new, deliberate motion command
-        switch (random() % 8) {
+    for (int step = 0; step < 500; ++step) {
+        bool command = false;    // this step is a new, deliberate motion command
+        bool explicitStop = false; // this step must stop every robot that moved
+        switch (random() % 10) {
         case 0: {
-            const DriveKeys now{chance(30), chance(20), chance(20), chance(20)};
-            command = enabled && ((now.forward && !keys.forward) || (now.back && !keys.back) ||
-                                  (now.left && !keys.left) || (now.right && !keys.right));
-            keys = now;
+            const DriveKeys pressed{chance(30), chance(20), chance(20), chance(20)};
+            command = enabled && ((pressed.forward && !keys.forward) ||
+                                  (pressed.back && !keys.back) || (pressed.left && !keys.left) ||
+                                  (pressed.right && !keys.right));
+            keys = pressed;
             motion.SetKeys(keys, chance(30));
             break;
         }
         case 1: {
-            const bool now = chance(50);
-            command = enabled && now && !deadMan;
-            deadMan = now;
+            const bool held = chance(50);
+            command = enabled && held && !deadMan;
+            deadMan = held;
             motion.SetStick({static_cast<int>(random() % 201) / 100.0 - 1.0,
                              static_cast<int>(random() % 201) / 100.0 - 1.0},
                             deadMan);
@@ -269,6 +380,7 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
             motion.SetEnabled(enabled);
             break;
         case 4:
+            motion.SetGoRepeat(chance(50));
             if (chance(30)) {
                 motion.Go({700, 100, -700, 100});
                 command = true;
@@ -277,20 +389,47 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
         case 5: // Stop, Escape, closing, a quit request
             motion.Stop(chance(50) ? StopCause::Operator : StopCause::Closing);
             enabled = false;
+            explicitStop = true;
+            break;
+        case 6: // the operator edits the target
+            motion.SetTarget(targetOf(robots[random() % 2]));
+            break;
+        case 7: // a frame sent by hand
+            if (chance(50)) {
+                motion.NoteHandSent(SetPointContent::Stop, true);
+                enabled = false;
+                explicitStop = true;
+            } else {
+                motion.NoteHandSent(SetPointContent::Moving, true);
+                command = true;
+            }
+            break;
+        case 8: // the console held up for longer than the steady sends allow
+            now = std::chrono::steady_clock::now() + MotionControl::kMinLateness * 2;
             break;
         default: // time passes: steady sends and repeats
             WaitUntil([] { return false; }, std::chrono::milliseconds(random() % 8));
             break;
         }
         if (command)
-            stopped = false;
-        for (const std::string& message : sent) {
-            if (message == kStop)
-                stopped = true;
-            else
-                ASSERT_FALSE(stopped) << "step " << step << ": " << message << " after a stop";
+            stopped = {};
+        for (std::size_t r = 0; r < robots.size(); ++r) {
+            bool gotStop = false;
+            while (robots[r]->socket.hasPendingDatagrams()) {
+                const std::string message = robots[r]->socket.receiveDatagram().data().toStdString();
+                if (message == kStop) {
+                    stopped[r] = gotStop = true;
+                    moved[r] = false;
+                } else {
+                    ASSERT_FALSE(stopped[r])
+                        << "step " << step << ": " << message << " after a stop at robot " << r;
+                    moved[r] = true;
+                }
+            }
+            if (explicitStop)
+                ASSERT_TRUE(gotStop || !moved[r]) << "step " << step << ": robot " << r
+                                                  << " moved and got no stop";
         }
-        sent.clear();
         if (!command && motion.StopRepeating()) {
             ASSERT_FALSE(motion.Driving()) << "step " << step;
         }

@@ -6,6 +6,13 @@
 //   (Go, a drive key newly pressed, the dead-man newly pressed); and every stop goes to every
 //   open link, and goes again at the drive rate for at least half a second.
 //
+// Where the stops go: to every UDP endpoint that received a moving set-point since a stop last
+// reached it, and to the target in force; a new target while the robot may be moving is first
+// a stop where it was. A steady send found later than kLateIntervals drive periods (the console
+// itself was held up: a frozen desktop, a swap storm) is a let-go, not a resumed heartbeat: the
+// robot may have stopped itself meanwhile. Set-point frames the operator sends by hand count
+// too: a stop as Stop, a moving one as motion that Stop, closing and quitting stop.
+//
 // Driving follows the dead-man rule: while driving is on and a key or the dead-man is held, the
 // set-points go out by UDP at once on every change and then at a steady rate; the moment nothing
 // is held any more, that is a stop. Nothing here waits: sends are handed to the links, which
@@ -13,14 +20,18 @@
 #pragma once
 
 #include "channels/drive_mix.h"
+#include "channels/set_point_frames.h"
 #include "links/link_result.h"
+#include "links/udp_link.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace torvane {
 
@@ -32,6 +43,9 @@ enum class StopCause {
     LetGo,    // the last drive key or the dead-man let go, or the window let go of them
     DriveOff, // driving turned off
     Closing,  // the console closing or quitting
+    Retarget, // the robot's address changed while it may have been moving
+    Stalled,  // the steady sends came too late: the console was held up
+    HandSent, // the operator sent a stop set-point by hand
 };
 
 class MotionControl : public QObject {
@@ -40,20 +54,28 @@ public:
     static constexpr std::chrono::milliseconds kDefaultInterval{100};
     // However fast the drive rate, the stop is repeated at least this long.
     static constexpr std::chrono::milliseconds kStopRepeatSpan{500};
+    // A steady send this many drive periods late (and at least kMinLateness) means the
+    // console was held up.
+    static constexpr int kLateIntervals = 3;
+    static constexpr std::chrono::milliseconds kMinLateness{150};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // Sends through `session` (not owned), which must outlive this.
     explicit MotionControl(ConsoleSession& session, QObject* parent = nullptr);
     // Going away is a stop, whenever the robot may be moving.
     ~MotionControl() override;
 
-    // State, set when it changes: the "host:port" the set-points go to, and the top speeds and
-    // accelerations, held to what the message fields carry. True when `limits` had to be held.
+    // State, set when it changes: the "host:port" the set-points go to (a change while the
+    // robot may be moving stops it first, where it was), and the top speeds and accelerations,
+    // held to what the message fields carry. True when `limits` had to be held.
     void SetTarget(const QString& target);
     bool SetLimits(const DriveLimits& limits);
     const DriveLimits& Limits() const { return limits_; }
     // The drive rate's period, and how long a stop is repeated (tests shorten both).
     void SetInterval(std::chrono::milliseconds interval);
     void SetStopRepeatSpan(std::chrono::milliseconds span);
+    // The clock lateness is measured with; tests pass their own.
+    void SetClock(Clock clock);
     // Go's set-points repeated at the drive rate until a stop, as a heartbeat for a robot that
     // stops on its own when set-points cease. Off unless set.
     void SetGoRepeat(bool on);
@@ -76,6 +98,11 @@ public:
     // operator's stop and for closing. The UDP send's result.
     LinkResult Stop(StopCause cause);
 
+    // The operator sent set-point frames by hand (Send Raw, a channel/value frame) to the
+    // target in force or over the serial port: a stop is Stop (HandSent); a moving one that
+    // went out is motion that the next stop stops.
+    void NoteHandSent(SetPointContent content, bool wentOut);
+
     // A moving set-point may have gone out since the last stop (Go or driving).
     bool MayBeMoving() const { return mayBeMoving_; }
     // Set-points are being sent: driving is on and a key or the dead-man is held.
@@ -92,6 +119,8 @@ signals:
     // that did not go out by UDP is reported too).
     void Stopped(torvane::StopCause cause, const torvane::LinkResult& udp);
     void StopNotSent(const torvane::LinkResult& udp);
+    // The steady sends were found `late`; driving or Go's heartbeat stopped (Stalled).
+    void StalledStop(std::chrono::milliseconds late);
     // The stop is no longer repeated.
     void StopRepeatsEnded();
 
@@ -100,7 +129,10 @@ private:
     MotorSetPoints Wanted() const;
     void Apply();
     void SendSetPoints(const MotorSetPoints& points);
+    LinkResult SendMoving(const MotorSetPoints& points);
+    void NoteMovedTo(const UdpEndpoint& endpoint);
     LinkResult SendStopOnce();
+    bool CaughtStalled();
     void Tick();
 
     ConsoleSession& session_;
@@ -122,6 +154,12 @@ private:
     bool mayBeMoving_ = false;
     int stopRepeatsLeft_ = 0;
     std::optional<MotorSetPoints> lastSent_;
+    // Endpoints a moving set-point reached since a stop last reached them, and those the stop
+    // being repeated goes to.
+    std::vector<UdpEndpoint> moved_;
+    std::vector<UdpEndpoint> stopping_;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::steady_clock::time_point lastMovingSend_{};
 };
 
 } // namespace torvane

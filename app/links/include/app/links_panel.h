@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 class QCheckBox;
 class QLineEdit;
@@ -71,6 +72,11 @@ public:
     void ShowSerialState();
     void ShowUdpState();
 
+signals:
+    // Text the operator sent by hand (raw text, a channel/value frame); `wentOut` tells whether
+    // any link took it. The owner of motion reads the set-points in it.
+    void HandSent(const QByteArray& bytes, bool wentOut);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,6 +84,7 @@ private:
     void ConnectWidgets();
     void ConnectSession();
     bool Report(const LinkResult& result);
+    void NoteHandSent(std::string_view bytes, bool wentOut);
     void NoteIgnoredDatagram(const UdpSender& sender);
 
     Widgets ui_;

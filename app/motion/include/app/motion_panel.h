@@ -70,12 +70,16 @@ public:
     // "host:port" from the address fields.
     QString TargetAddress() const;
 
+    // Text the operator sent by hand: the set-points in it are the owner of motion's business.
+    void HandSent(const QByteArray& bytes, bool wentOut);
+
 private:
     void StartGamepad();
     void ConnectFields();
     void ConnectDriving();
     void DriveToggled(bool on);
     void LimitsEdited();
+    void ReportStop(StopCause cause, const LinkResult& udp);
 
     Widgets ui_;
     MotionControl motion_;
