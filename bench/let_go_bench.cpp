@@ -90,7 +90,7 @@ private:
 };
 
 struct Trial {
-    std::vector<double> bare, release, popup;
+    std::vector<double> bare, release, pair, popup;
     double lateMs = 0;
     bool stalled = false; // the window said the device takes no more
     bool complete = false;
@@ -173,6 +173,20 @@ Trial Measure(bool stallDevice) {
         };
     };
 
+    // Two keys let go in one burst, as X stamps them: the releases wait out the repeat grace.
+    unsigned long stamp = 1000;
+    const auto stamped = [drive, &stamp](QEvent::Type type, Qt::Key which, bool sameStamp) {
+        return [drive, &stamp, type, which, sameStamp] {
+            QKeyEvent event(type, which, Qt::NoModifier);
+            event.setTimestamp(sameStamp ? stamp : ++stamp);
+            QApplication::sendEvent(drive, &event);
+        };
+    };
+    const auto releaseBoth = [&] {
+        stamped(QEvent::KeyRelease, Qt::Key_Left, false)();
+        stamped(QEvent::KeyRelease, Qt::Key_Up, true)();
+    };
+
     LatenessProbe probe;
     probe.Start();
     bool complete = true;
@@ -181,6 +195,9 @@ Trial Measure(bool stallDevice) {
         menu.addAction(QStringLiteral("Popup"));
         complete = timed(sendBare, {}, &trial.bare) && timed(key(QEvent::KeyPress), {}, nullptr) &&
                    timed(key(QEvent::KeyRelease), stop, &trial.release) &&
+                   timed(stamped(QEvent::KeyPress, Qt::Key_Up, false), {}, nullptr) &&
+                   timed(stamped(QEvent::KeyPress, Qt::Key_Left, false), {}, nullptr) &&
+                   timed(releaseBoth, stop, &trial.pair) &&
                    timed(sendBare, {}, &trial.bare) && timed(key(QEvent::KeyPress), {}, nullptr) &&
                    timed([&] { menu.popup(window.Window().mapToGlobal(QPoint(40, 40))); }, stop,
                          &trial.popup);
@@ -222,8 +239,9 @@ int Failures(const char* what, const Trial& trial) {
 int main(int argc, char* argv[]) {
     torvane::harness::UseOffscreenUnlessChosen();
     QApplication application(argc, argv);
-    std::printf("Let-go to stop on the wire: %d cycles of Up released, and Up let go by a popup "
-                "opening; the serial device read, then stalled\n",
+    std::printf("Let-go to stop on the wire: %d cycles of Up released, Up and Left let go together "
+                "(one X time stamp), and Up let go by a popup opening; the serial device read, "
+                "then stalled\n",
                 kCycles);
     std::printf("%-44s %6s %9s %9s %9s %10s\n", "", "count", "median ms", "p99 ms", "max ms",
                 "p99/bare");
@@ -232,12 +250,14 @@ int main(int argc, char* argv[]) {
     const Summary readBare = torvane::bench::Summarize(read.bare);
     PrintRow("device read: bare QUdpSocket send", read.bare, readBare);
     PrintRow("device read: key release to stop", read.release, readBare);
+    PrintRow("device read: two keys let go together to stop", read.pair, readBare);
     PrintRow("device read: popup takes the keyboard to stop", read.popup, readBare);
     failures += Failures("device read", read);
     const Trial stalled = Measure(true);
     const Summary stalledBare = torvane::bench::Summarize(stalled.bare);
     PrintRow("device stalled: bare QUdpSocket send", stalled.bare, stalledBare);
     PrintRow("device stalled: key release to stop", stalled.release, stalledBare);
+    PrintRow("device stalled: two keys let go together to stop", stalled.pair, stalledBare);
     PrintRow("device stalled: popup takes the keyboard to stop", stalled.popup, stalledBare);
     failures += Failures("device stalled", stalled);
     std::printf("worst lateness of a 10 ms timer in the GUI thread: device read %.1f ms, stalled "

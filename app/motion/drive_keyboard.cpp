@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace torvane {
@@ -42,8 +43,7 @@ DriveKeyboard::DriveKeyboard(QWidget& window,
     qApp->installEventFilter(this);
     pendingRelease_.setSingleShot(true);
     pendingRelease_.setTimerType(Qt::PreciseTimer);
-    pendingRelease_.setInterval(kRepeatGrace);
-    pendingRelease_.callOnTimeout(this, &DriveKeyboard::ConfirmRelease);
+    pendingRelease_.callOnTimeout(this, &DriveKeyboard::ConfirmDueReleases);
     // The focus going into a field is letting go: from then on the keys type.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (TakesTyping(now))
@@ -63,7 +63,7 @@ void DriveKeyboard::SetActive(bool on) {
 
 void DriveKeyboard::ReleaseAll() {
     pendingRelease_.stop();
-    pendingRole_ = nullptr;
+    pending_.clear();
     if (!held_.Any() && !fine_)
         return;
     held_ = {};
@@ -115,20 +115,37 @@ bool DriveKeyboard::HandleKey(const QObject* watched, const QKeyEvent& key) {
             return MeantForWindow(watched) && Drives();
         if (key.timestamp() != 0) {
             // Counted once the grace has passed without the press of a repeat pair.
-            pendingRole_ = role;
-            pendingStamp_ = key.timestamp();
-            pendingRelease_.start();
+            std::erase_if(pending_, [role](const PendingRelease& p) { return p.role == role; });
+            // Keys let go in one burst count in one change: a single stop, no set-point for
+            // the key that happened to be released last.
+            const auto burst =
+                std::find_if(pending_.begin(), pending_.end(), [&key](const PendingRelease& p) {
+                    return p.stamp == key.timestamp();
+                });
+            pending_.push_back({role, key.timestamp(),
+                                burst != pending_.end() ? burst->due
+                                                        : std::chrono::steady_clock::now() +
+                                                              kRepeatGrace});
+            if (!pendingRelease_.isActive())
+                pendingRelease_.start(kRepeatGrace);
             return MeantForWindow(watched);
         }
-        held_.*role = false;
-        Notify();
+        ReleaseNow(role);
         return MeantForWindow(watched);
     }
-    if (pendingRole_ == role && key.timestamp() == pendingStamp_) {
-        // The other half of a key repeat: the key was never let go.
-        pendingRelease_.stop();
-        pendingRole_ = nullptr;
-        return true;
+    const auto waiting = std::find_if(pending_.begin(), pending_.end(),
+                                      [role](const PendingRelease& p) { return p.role == role; });
+    if (waiting != pending_.end()) {
+        if (waiting->stamp == key.timestamp()) {
+            // The other half of a key repeat: the key was never let go.
+            pending_.erase(waiting);
+            if (pending_.empty())
+                pendingRelease_.stop();
+            return true;
+        }
+        // Let go and pressed again: the release counts before the new press.
+        pending_.erase(waiting);
+        ReleaseNow(role);
     }
     if (!Drives())
         return false;
@@ -141,12 +158,33 @@ bool DriveKeyboard::HandleKey(const QObject* watched, const QKeyEvent& key) {
     return true; // a driving key moves no focus and switches no page
 }
 
-void DriveKeyboard::ConfirmRelease() {
-    if (!pendingRole_)
+void DriveKeyboard::ReleaseNow(bool DriveKeys::*role) {
+    if (!(held_.*role))
         return;
-    held_.*pendingRole_ = false;
-    pendingRole_ = nullptr;
+    held_.*role = false;
     Notify();
+}
+
+// Every release whose grace has passed counts, in one change; the timer waits for the next.
+void DriveKeyboard::ConfirmDueReleases() {
+    const auto now = std::chrono::steady_clock::now();
+    bool changed = false;
+    std::erase_if(pending_, [&](const PendingRelease& p) {
+        if (p.due > now)
+            return false;
+        changed = changed || held_.*(p.role);
+        held_.*(p.role) = false;
+        return true;
+    });
+    if (!pending_.empty()) {
+        const auto next = std::min_element(pending_.begin(), pending_.end(),
+                                           [](const PendingRelease& a, const PendingRelease& b) {
+                                               return a.due < b.due;
+                                           })->due;
+        pendingRelease_.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
+    }
+    if (changed)
+        Notify();
 }
 
 void DriveKeyboard::LetGoOfWindow() {

@@ -9,7 +9,8 @@
 // X11 sends a held key's repeats as release-press pairs with one time stamp, and Qt tells them
 // from a real release only when both have arrived together; a pair split on its way would read
 // as a let-go and a new press, a stop in the middle of a hold. So a release stamped with a time
-// waits kRepeatGrace for the press of its pair before it counts.
+// waits kRepeatGrace for the press of its pair before it counts. Each key's release waits on its
+// own: keys let go together all count, in any order.
 #pragma once
 
 #include "channels/drive_mix.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 class QKeyEvent;
 class QWidget;
@@ -58,16 +60,21 @@ private:
     void Notify();
     bool HandleKey(const QObject* watched, const QKeyEvent& key);
     void LetGoOfWindow();
-    void ConfirmRelease();
+    void ConfirmDueReleases();
+    void ReleaseNow(bool DriveKeys::*role);
 
     QWidget& window_;
     std::function<void(const DriveKeys&, bool)> changed_;
     bool active_ = false;
     DriveKeys held_;
     bool fine_ = false;
-    // A release waiting for the press that would make it a key repeat.
-    bool DriveKeys::*pendingRole_ = nullptr;
-    unsigned long long pendingStamp_ = 0;
+    // Releases waiting for the press that would make each a key repeat, at most one a key.
+    struct PendingRelease {
+        bool DriveKeys::*role;
+        unsigned long long stamp;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::vector<PendingRelease> pending_;
     QTimer pendingRelease_;
 };
 
