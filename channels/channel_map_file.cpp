@@ -365,7 +365,21 @@ std::string InQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+namespace {
+
+// Editors on Windows may start a UTF-8 file with a byte-order mark; it belongs to no line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
+} // namespace
+
 ChannelMapReading ReadChannelMap(std::string_view text, const ChannelMap& defaults) {
+    text = WithoutByteOrderMark(text);
     ChannelMapReading reading{defaults, {}};
     ChannelMap& map = reading.map;
     Target target;
@@ -446,7 +460,9 @@ std::string EditChannelMapText(std::string_view text, const ChannelMap& before,
                 defaults.linkAlarms);
     for (const ForeignSection& section : after.foreignSections)
         EditForeignSection(edits, FindForeign(before, section.name), section);
-    return EditIniText(text, edits, SameMapSection);
+    // The mark stays where the operator's editor put it.
+    const std::string_view mark = text.substr(0, text.size() - WithoutByteOrderMark(text).size());
+    return std::string(mark) + EditIniText(WithoutByteOrderMark(text), edits, SameMapSection);
 }
 
 } // namespace torvane

@@ -106,5 +106,16 @@ TEST(ChannelMapEdit, AFreshFileReadsAsWritten) {
               WriteChannelMap(map, kDefaults));
 }
 
+// A file an editor saved with a byte-order mark: its first section is edited in place, and the
+// mark stays at the front.
+TEST(ChannelMapEdit, AByteOrderMarkedFileIsEditedInPlace) {
+    const std::string text = "\xEF\xBB\xBF[T]\nname=Temp\nhigh=80\n";
+    const ChannelMap before = ReadChannelMap(text, kDefaults).map;
+    ChannelMap after = before;
+    after.Find('T')->high = 90.0;
+    EXPECT_EQ(EditChannelMapText(text, before, after, kDefaults),
+              "\xEF\xBB\xBF[T]\nname=Temp\nhigh=90\n");
+}
+
 } // namespace channel_map_edit_test
 } // namespace torvane
