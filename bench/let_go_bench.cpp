@@ -197,8 +197,8 @@ Trial Measure(bool stallDevice) {
                    timed(key(QEvent::KeyRelease), stop, &trial.release) &&
                    timed(stamped(QEvent::KeyPress, Qt::Key_Up, false), {}, nullptr) &&
                    timed(stamped(QEvent::KeyPress, Qt::Key_Left, false), {}, nullptr) &&
-                   timed(releaseBoth, stop, &trial.pair) &&
-                   timed(sendBare, {}, &trial.bare) && timed(key(QEvent::KeyPress), {}, nullptr) &&
+                   timed(releaseBoth, stop, &trial.pair) && timed(sendBare, {}, &trial.bare) &&
+                   timed(key(QEvent::KeyPress), {}, nullptr) &&
                    timed([&] { menu.popup(window.Window().mapToGlobal(QPoint(40, 40))); }, stop,
                          &trial.popup);
         // The release goes to the popup, which has the keyboard; then it closes.

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(both == SetPointContent::None);
 
     const SetPointContent stopped = torvane::SetPointsIn(std::string(text) + "\nS00FF0000");
-    Require(stopped == (whole == SetPointContent::Moving ? SetPointContent::Moving
-                                                         : SetPointContent::Stop));
+    Require(stopped ==
+            (whole == SetPointContent::Moving ? SetPointContent::Moving : SetPointContent::Stop));
     return 0;
 }

@@ -10,7 +10,8 @@ namespace torvane {
 namespace {
 
 const std::string& StopBytes() {
-    static const std::string stop = MotorSetPointCommand(0, kStopAcceleration, 0, kStopAcceleration);
+    static const std::string stop =
+        MotorSetPointCommand(0, kStopAcceleration, 0, kStopAcceleration);
     return stop;
 }
 
@@ -198,8 +199,8 @@ bool MotionControl::CaughtStalled() {
     if (!driving_ && !goPoints_)
         return false;
     const auto late = clock_() - lastMovingSend_;
-    const auto bound = std::max<std::chrono::steady_clock::duration>(kLateIntervals * interval_,
-                                                                      kMinLateness);
+    const auto bound =
+        std::max<std::chrono::steady_clock::duration>(kLateIntervals * interval_, kMinLateness);
     if (late <= bound)
         return false;
     Stop(StopCause::Stalled);

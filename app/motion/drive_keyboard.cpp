@@ -123,9 +123,9 @@ bool DriveKeyboard::HandleKey(const QObject* watched, const QKeyEvent& key) {
                     return p.stamp == key.timestamp();
                 });
             pending_.push_back({role, key.timestamp(),
-                                burst != pending_.end() ? burst->due
-                                                        : std::chrono::steady_clock::now() +
-                                                              kRepeatGrace});
+                                burst != pending_.end()
+                                    ? burst->due
+                                    : std::chrono::steady_clock::now() + kRepeatGrace});
             if (!pendingRelease_.isActive())
                 pendingRelease_.start(kRepeatGrace);
             return MeantForWindow(watched);
@@ -180,7 +180,8 @@ void DriveKeyboard::ConfirmDueReleases() {
         const auto next = std::min_element(pending_.begin(), pending_.end(),
                                            [](const PendingRelease& a, const PendingRelease& b) {
                                                return a.due < b.due;
-                                           })->due;
+                                           })
+                              ->due;
         pendingRelease_.start(std::chrono::ceil<std::chrono::milliseconds>(next - now));
     }
     if (changed)

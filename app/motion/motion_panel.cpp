@@ -79,9 +79,9 @@ void MotionPanel::Pressed(bool stop) {
 }
 
 void MotionPanel::HandSent(const QByteArray& bytes, bool wentOut) {
-    motion_.NoteHandSent(SetPointsIn(std::string_view(bytes.constData(),
-                                                      static_cast<std::size_t>(bytes.size()))),
-                         wentOut);
+    motion_.NoteHandSent(
+        SetPointsIn(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+        wentOut);
 }
 
 // What the operator did not ask for directly is said; Stop and Escape speak for themselves.

@@ -193,8 +193,8 @@ LinkResult UdpLink::SendDatagramTo(std::string_view text, const UdpEndpoint& to)
 }
 
 LinkResult UdpLink::Write(std::string_view text, const UdpEndpoint& to, const std::string& name) {
-    const qint64 sent = socket_.writeDatagram(text.data(), static_cast<qint64>(text.size()),
-                                              to.address, to.port);
+    const qint64 sent =
+        socket_.writeDatagram(text.data(), static_cast<qint64>(text.size()), to.address, to.port);
     if (sent < 0) {
         const int systemError = errno; // Qt's error alone is too coarse; take errno at once
         const SocketFailure failure = HandleFailure(socket_.error(), systemError);

@@ -39,9 +39,8 @@ protected:
         auto* layout = new QVBoxLayout(&window);
         button = new QPushButton(QStringLiteral("Drive"), &window);
         layout->addWidget(button);
-        keyboard = std::make_unique<DriveKeyboard>(window, [this](const DriveKeys& keys, bool) {
-            changes.push_back(keys);
-        });
+        keyboard = std::make_unique<DriveKeyboard>(
+            window, [this](const DriveKeys& keys, bool) { changes.push_back(keys); });
         keyboard->SetActive(true);
         window.show();
         window.activateWindow();
@@ -55,7 +54,9 @@ protected:
         QApplication::sendEvent(button, &event);
     }
     // Long enough for every release waiting on its grace to count.
-    void PassGrace() { WaitUntil([] { return false; }, DriveKeyboard::kRepeatGrace * 5); }
+    void PassGrace() {
+        WaitUntil([] { return false; }, DriveKeyboard::kRepeatGrace * 5);
+    }
 
     QWidget window;
     QPushButton* button = nullptr;
@@ -65,8 +66,8 @@ protected:
 
 struct TogetherRow {
     const char* name;
-    std::array<int, 2> order;   // which of the two keys is let go first
-    unsigned long secondStamp;  // the second release's stamp, after the first's (1000)
+    std::array<int, 2> order;  // which of the two keys is let go first
+    unsigned long secondStamp; // the second release's stamp, after the first's (1000)
 };
 
 class KeysLetGoTogether : public DriveKeyboardTest,

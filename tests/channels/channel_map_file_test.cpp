@@ -31,8 +31,10 @@ TEST(ChannelMapFile, Reading) {
     const std::vector<ReadRow> rows = {
         {"empty", "", none, {}},
         {"comments and blank lines", "; a\n# b\n\n   \n[T]\n; c\n", none, {}},
-        {"a byte-order mark before the first section", "\xEF\xBB\xBF[T]\nhigh=80\n",
-         t([](S& s) { s.high = 80; }), {}},
+        {"a byte-order mark before the first section",
+         "\xEF\xBB\xBF[T]\nhigh=80\n",
+         t([](S& s) { s.high = 80; }),
+         {}},
         {"every key",
          "[T]\nname=Temp\nunit=°C\nscale=0.1\noffset=-40\ndecimals=1\ncolour=#a0b1c2\n"
          "style=dot\naxis=right\nplot=yes\nlow=-5.5\nhigh=80\nhysteresis=2\n"

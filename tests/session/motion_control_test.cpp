@@ -281,8 +281,7 @@ TEST_P(MotionStall, ALateSteadySendIsALetGoNotAResumedMotion) {
     now += MotionControl::kMinLateness + 1ms;
     EXPECT_EQ(Next(), kStop);
     ASSERT_EQ(stalled.count(), 1);
-    EXPECT_GT(stalled.at(0).at(0).value<std::chrono::milliseconds>(),
-              MotionControl::kMinLateness);
+    EXPECT_GT(stalled.at(0).at(0).value<std::chrono::milliseconds>(), MotionControl::kMinLateness);
     EXPECT_TRUE(robot.NothingElseWithin(kStop, 100ms)) << "nothing moves until a new command";
     EXPECT_FALSE(motion.Driving());
 }
@@ -293,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StallRow{"DriveKeyHeld",
                                [](MotionControl& m) { m.SetKeys({.forward = true}, false); }},
                       StallRow{"DeadManHeld",
-                               [](MotionControl& m) { m.SetStick({0.5, 0.0}, true); }}),
+                               [](MotionControl& m) {
+                                   m.SetStick({0.5, 0.0}, true);
+                               }}),
     RowName());
 
 // Set-point frames typed by hand: a stop is Stop (the heartbeat ends, driving turns off), a
@@ -343,20 +344,20 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
     };
     std::mt19937 random(11);
     const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
-    std::array<bool, 2> stopped{};     // a stop reached it and no motion command came since
-    std::array<bool, 2> moved{};       // motion reached it since its last stop
+    std::array<bool, 2> stopped{}; // a stop reached it and no motion command came since
+    std::array<bool, 2> moved{};   // motion reached it since its last stop
     bool enabled = false;
     DriveKeys keys;
     bool deadMan = false;
     for (int step = 0; step < 500; ++step) {
-        bool command = false;    // this step is a new, deliberate motion command
+        bool command = false;      // this step is a new, deliberate motion command
         bool explicitStop = false; // this step must stop every robot that moved
         switch (random() % 10) {
         case 0: {
             const DriveKeys pressed{chance(30), chance(20), chance(20), chance(20)};
-            command = enabled && ((pressed.forward && !keys.forward) ||
-                                  (pressed.back && !keys.back) || (pressed.left && !keys.left) ||
-                                  (pressed.right && !keys.right));
+            command =
+                enabled && ((pressed.forward && !keys.forward) || (pressed.back && !keys.back) ||
+                            (pressed.left && !keys.left) || (pressed.right && !keys.right));
             keys = pressed;
             motion.SetKeys(keys, chance(30));
             break;
@@ -416,7 +417,8 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
         for (std::size_t r = 0; r < robots.size(); ++r) {
             bool gotStop = false;
             while (robots[r]->socket.hasPendingDatagrams()) {
-                const std::string message = robots[r]->socket.receiveDatagram().data().toStdString();
+                const std::string message =
+                    robots[r]->socket.receiveDatagram().data().toStdString();
                 if (message == kStop) {
                     stopped[r] = gotStop = true;
                     moved[r] = false;
@@ -427,8 +429,8 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
                 }
             }
             if (explicitStop)
-                ASSERT_TRUE(gotStop || !moved[r]) << "step " << step << ": robot " << r
-                                                  << " moved and got no stop";
+                ASSERT_TRUE(gotStop || !moved[r])
+                    << "step " << step << ": robot " << r << " moved and got no stop";
         }
         if (!command && motion.StopRepeating()) {
             ASSERT_FALSE(motion.Driving()) << "step " << step;
