@@ -4,6 +4,7 @@
 #include "app/replay_panel.h"
 #include "app/status_alert.h"
 #include "channels/channel_texts.h"
+#include "session/console_session.h"
 #include "session/session_replay.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -88,10 +90,11 @@ QPushButton* MakeButton(QWidget& parent, const QString& text, const char* name) 
 
 } // namespace
 
-ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplaySettings& display,
-                             const QString& mapPath)
-    : QObject(&widgets.pages), shown_(shown), display_(display), statusBar_(widgets.statusBar),
-      store_(mapPath), alarmList_([this](const AlarmRecord& r) { return FiredText(r); }),
+ChannelsPanel::ChannelsPanel(Widgets widgets, ConsoleSession& live, ReplayPanel& shown,
+                             const DisplaySettings& display, const QString& mapPath)
+    : QObject(&widgets.pages), liveSession_(live), shown_(shown), display_(display),
+      statusBar_(widgets.statusBar), store_(mapPath),
+      alarmList_([this](const AlarmRecord& r) { return FiredText(r); }),
       beeper_([] { QApplication::beep(); }) {
     const ChannelMapStore::LoadResult loaded =
         store_.Load(display.Values().voltsPerCount, display.Values().batteryThreshold);
@@ -128,16 +131,18 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplayS
             [this](char letter, const ChannelSettings& settings) {
                 RunGuarded([&] { EditChannel(letter, settings); });
             });
+    // The live alarms hear the live session itself, whatever is shown.
+    connect(&liveSession_, &ConsoleSession::FrameDecoded, this,
+            [this](const DecodedFrame& frame) { RunGuarded([&] { Feed(*live_, frame); }); });
+    // What is shown is the replay's business only while one runs; live, it is the frames above.
     connect(&shown_, &ReplayPanel::FramesShown, this, [this](std::span<const DecodedFrame> frames) {
+        if (!replay_)
+            return;
         RunGuarded([&] {
-            Watch& watch = Shown();
             for (const DecodedFrame& frame : frames)
-                Feed(watch, frame);
+                Feed(*replay_, frame);
         });
     });
-    // The live frames that came during a replay are the live alarms' again.
-    connect(&shown_, &ReplayPanel::LiveStateShown, this,
-            [this](const DecodedFrame& frame) { RunGuarded([&] { Feed(*live_, frame); }); });
     connect(&shown_, &ReplayPanel::Started, this,
             [this] { RunGuarded([this] { ReplayStarted(); }); });
     connect(&shown_, &ReplayPanel::Ended, this, [this] { RunGuarded([this] { ReplayEnded(); }); });
@@ -149,6 +154,7 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplayS
 
 ChannelsPanel::~ChannelsPanel() {
     disconnect(&shown_, nullptr, this, nullptr);
+    disconnect(&liveSession_, nullptr, this, nullptr);
 }
 
 // The page's tab from the start, so the page can be the one the settings restore; its content
@@ -294,8 +300,7 @@ void ChannelsPanel::Feed(Watch& watch, const DecodedFrame& frame) {
 // Live: a link's state as its health says at this tick. A stale link went stale when its last
 // frame became older than the stale time, which is when the alarm is timed, however late the
 // tick. A replay: its recording says, up to now.
-void ChannelsPanel::WatchLinks(Watch& watch) {
-    const TrafficPipeline& session = shown_.ShownSession();
+void ChannelsPanel::WatchLinks(Watch& watch, const TrafficPipeline& session) {
     const TrafficTime now = session.Now();
     if (watch.recorded) {
         watch.recorded->AdvanceTo(now);
@@ -312,8 +317,10 @@ void ChannelsPanel::WatchLinks(Watch& watch) {
 }
 
 void ChannelsPanel::ShowNow() {
+    WatchLinks(*live_, liveSession_.Traffic());
+    if (replay_)
+        WatchLinks(*replay_, shown_.ShownSession());
     Watch& watch = Shown();
-    WatchLinks(watch);
     if (page_->isVisible())
         table_.Refresh(watch.activity.Figures(shown_.ShownSession().Now()), StaleAfter());
     alarmList_.Refresh(watch.alarms);
@@ -323,30 +330,49 @@ void ChannelsPanel::ShowNow() {
         mute_->setChecked(false);
 }
 
+// The live alarms always; a replay's beside them, said to be the replay's.
 void ChannelsPanel::ShowAlarmField() {
-    const Alarms& alarms = Shown().alarms;
-    const AlarmRecord* newest = NewestUnacknowledged(alarms);
-    if (!newest) {
+    QStringList parts;
+    const auto describe = [&parts](const Alarms& alarms, const QString& prefix) {
+        const AlarmRecord* newest = NewestUnacknowledged(alarms);
+        if (!newest)
+            return;
+        const int count = static_cast<int>(alarms.UnacknowledgedCount());
+        parts << prefix + tr("%n alarm(s): %1", nullptr, count)
+                              .arg(QString::fromStdString(AlarmText(*newest, alarms.Map())));
+    };
+    describe(live_->alarms, QString());
+    if (replay_)
+        describe(replay_->alarms, tr("Replay: "));
+    if (parts.isEmpty()) {
         alarmField_->hide();
         return;
     }
-    const int count = static_cast<int>(alarms.UnacknowledgedCount());
-    const QString text = tr("%n alarm(s): %1", nullptr, count)
-                             .arg(QString::fromStdString(AlarmText(*newest, alarms.Map())));
-    alarmField_->setToolTip(text + QLatin1Char('\n') + tr("Acknowledge on the \"Channels\" page."));
+    const QString text = parts.join(QStringLiteral(" | "));
+    alarmField_->setToolTip(parts.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                            tr("Acknowledge on the \"Channels\" page."));
     alarmField_->setText(
         alarmField_->fontMetrics().elidedText(text, Qt::ElideRight, kAlarmFieldWidth));
     alarmField_->show();
 }
 
-// Each alarm fired sounds once, and an unacknowledged one again every few seconds, unless muted.
+// Each alarm fired sounds once, live or replayed, and an unacknowledged one again every few
+// seconds, unless muted.
 void ChannelsPanel::SoundAlert() {
-    const Alarms& alarms = Shown().alarms;
-    const std::uint64_t fires = FiresOf(alarms);
-    const bool fresh = fires > firesHeard_;
-    firesHeard_ = std::max(firesHeard_, fires);
+    const auto heard = [](const Alarms& alarms, std::uint64_t& firesHeard) {
+        const std::uint64_t fires = FiresOf(alarms);
+        const bool fresh = fires > firesHeard;
+        firesHeard = std::max(firesHeard, fires);
+        return fresh;
+    };
+    bool fresh = heard(live_->alarms, liveFiresHeard_);
+    std::size_t unacknowledged = live_->alarms.UnacknowledgedCount();
+    if (replay_) {
+        fresh = heard(replay_->alarms, replayFiresHeard_) || fresh;
+        unacknowledged += replay_->alarms.UnacknowledgedCount();
+    }
     const bool remind =
-        alarms.UnacknowledgedCount() != 0 && sinceAlert_.isValid() &&
+        unacknowledged != 0 && sinceAlert_.isValid() &&
         sinceAlert_.hasExpired(std::chrono::milliseconds(kReminderInterval).count());
     if (!fresh && !remind)
         return;
@@ -400,8 +426,8 @@ QString ChannelsPanel::FiredText(const AlarmRecord& record) {
             std::chrono::duration_cast<std::chrono::milliseconds>(replayStart_->time_since_epoch());
         at = QDateTime::fromMSecsSinceEpoch((startMs + sinceStart).count()).toLocalTime();
     } else {
-        const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(
-            shown_.ShownSession().Now() - record.fired);
+        const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(liveSession_.Now() -
+                                                                               record.fired);
         at = QDateTime::currentDateTime().addMSecs(-ago.count());
     }
     return at.toString(QLatin1String(kTimeFormat));
@@ -414,7 +440,7 @@ void ChannelsPanel::ReplayStarted() {
                               SessionReplay::SessionTime(std::chrono::microseconds{0}));
     replayStart_ =
         shown_.Replay() ? std::optional(shown_.Replay()->RecordingStart()) : std::nullopt;
-    firesHeard_ = 0;
+    replayFiresHeard_ = 0;
     alarmList_.Reset(replay_->alarms);
     ShowNow();
 }
@@ -422,7 +448,6 @@ void ChannelsPanel::ReplayStarted() {
 void ChannelsPanel::ReplayEnded() {
     replay_.reset();
     replayStart_.reset();
-    firesHeard_ = FiresOf(live_->alarms);
     alarmList_.Reset(live_->alarms);
     ShowNow();
 }

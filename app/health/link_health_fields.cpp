@@ -27,7 +27,12 @@ QLabel* AddField(QStatusBar& statusBar, const char* name) {
 
 LinkHealthFields::LinkHealthFields(QStatusBar& statusBar)
     : QObject(&statusBar), serial_(AddField(statusBar, "SerialHealth")),
-      udp_(AddField(statusBar, "UdpHealth")) {
+      udp_(AddField(statusBar, "UdpHealth")), live_(new QLabel(&statusBar)) {
+    live_->setObjectName(QStringLiteral("LiveHealth"));
+    // It may be cut short, never widen the window: the tooltip has it whole.
+    live_->setMinimumWidth(1);
+    statusBar.addPermanentWidget(live_);
+    live_->hide();
     Show(Link::Serial, {});
     Show(Link::Udp, {});
     // A message gets the room: while one shows, the fields take only what their text needs.
@@ -37,17 +42,32 @@ LinkHealthFields::LinkHealthFields(QStatusBar& statusBar)
     });
 }
 
-void LinkHealthFields::Show(Link link, const LinkHealthReport& report, bool replayed) {
-    QLabel* field = link == Link::Serial ? serial_ : udp_;
-    const LinkHealthText shown =
-        replayed ? DescribeReplayedLinkHealth(link, report) : DescribeLinkHealth(link, report);
-    field->setText(shown.text);
-    field->setToolTip(shown.toolTip);
-    QPalette palette = field->palette();
+namespace {
+
+void ShowIn(QLabel& field, const LinkHealthText& shown) {
+    field.setText(shown.text);
+    field.setToolTip(shown.toolTip);
+    QPalette palette = field.palette();
     if (palette.color(QPalette::WindowText) != shown.colour) {
         palette.setColor(QPalette::WindowText, shown.colour);
-        field->setPalette(palette);
+        field.setPalette(palette);
     }
+}
+
+} // namespace
+
+void LinkHealthFields::Show(Link link, const LinkHealthReport& report, bool replayed) {
+    ShowIn(link == Link::Serial ? *serial_ : *udp_,
+           replayed ? DescribeReplayedLinkHealth(link, report) : DescribeLinkHealth(link, report));
+}
+
+void LinkHealthFields::ShowLive(const LinkHealthReport& serial, const LinkHealthReport& udp) {
+    ShowIn(*live_, DescribeLiveLinksBriefly(serial, udp));
+    live_->show();
+}
+
+void LinkHealthFields::HideLive() {
+    live_->hide();
 }
 
 const QLabel& LinkHealthFields::Field(Link link) const {

@@ -93,6 +93,32 @@ LinkHealthText DescribeLinkHealth(Link link, const LinkHealthReport& report) {
     return {line, details.join(QLatin1Char('\n')), StateColour(figures.state)};
 }
 
+LinkHealthText DescribeLiveLinksBriefly(const LinkHealthReport& serial,
+                                        const LinkHealthReport& udp) {
+    // Lost before stale before live before the quiet states.
+    const auto severity = [](LinkState state) {
+        switch (state) {
+        case LinkState::Lost:
+            return 3;
+        case LinkState::Stale:
+            return 2;
+        case LinkState::Live:
+            return 1;
+        case LinkState::Waiting:
+        case LinkState::Closed:
+            break;
+        }
+        return 0;
+    };
+    const LinkState worse = severity(serial.figures.state) >= severity(udp.figures.state)
+                                ? serial.figures.state
+                                : udp.figures.state;
+    return {Tr("Live: serial %1, UDP %2").arg(StateName(serial), StateName(udp)),
+            DescribeLinkHealth(Link::Serial, serial).text + QLatin1Char('\n') +
+                DescribeLinkHealth(Link::Udp, udp).text,
+            StateColour(worse)};
+}
+
 // A replay has no links of its own: it tells what the recording holds, never an invented state
 // ("open, no data yet") of a port it does not have.
 LinkHealthText DescribeReplayedLinkHealth(Link link, const LinkHealthReport& report) {

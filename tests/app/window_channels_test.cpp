@@ -306,6 +306,41 @@ TEST_F(ChannelsWindowTest, AReplayRaisesTheSameAlarmAtTheSameTime) {
     EXPECT_EQ(ChannelAlarms()[0].fired, live[0].fired);
 }
 
+// While a recording replays, the live robot is still watched: a live crossing raises its alarm
+// in the status bar (the replay's own are said to be the replay's), and the live links' state
+// stays on screen beside the replay's.
+TEST_F(ChannelsWindowTest, ALiveCrossingDuringAReplayRaisesItsAlarm) {
+    WriteChannelsIni("[T]\nname=Temperature\nhigh=80\n[alarms]\nstale=no\nlost=no\n");
+    BuildOnFakeClock();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("calm.trec"));
+    window->SetFileChooser([path](FileChoice, const QString&) { return path; });
+    Ui().BRecord->click();
+    ASSERT_TRUE(Ui().BRecord->isChecked());
+    Deliver("T00000040");
+    now += std::chrono::minutes(10); // a long, calm recording: the replay runs all test long
+    Deliver("T00000041");
+    Ui().BRecord->click();
+
+    ASSERT_TRUE(window->StartReplay(path));
+    now += 100ms;
+    Deliver("T0000005A"); // 90, live, beyond the limit of 80
+    EXPECT_EQ(AlarmField(), QStringLiteral("1 alarm(s): Temperature high on UDP: 90, limit 80"));
+    ASSERT_EQ(Panel().LiveAlarms().UnacknowledgedCount(), 1u);
+    EXPECT_TRUE(ChannelAlarms().empty()) << "the list shows the calm replay's alarms";
+    EXPECT_EQ(beeps, 1);
+    const auto* liveLinks = window->findChild<QLabel*>(QStringLiteral("LiveHealth"));
+    ASSERT_NE(liveLinks, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return liveLinks->isVisible(); }));
+    EXPECT_TRUE(liveLinks->text().startsWith(QStringLiteral("Live: serial closed, UDP ")))
+        << liveLinks->text().toStdString();
+
+    window->EndReplay();
+    ASSERT_EQ(ChannelAlarms().size(), 1u) << "the live alarm, in the list again";
+    EXPECT_EQ(ChannelAlarms()[0].value, 90.0);
+    EXPECT_TRUE(WaitUntil([&] { return !liveLinks->isVisible(); }));
+}
+
 // Ten times as fast, the UDP link's half-second silence passes between two display ticks; the
 // replay still raises its alarm, timed by the recording, as the export writes it.
 TEST_F(ChannelsWindowTest, AFastReplayRaisesTheAlarmsTheExportWrites) {

@@ -1,10 +1,12 @@
 // The "Channels" page and the alarms: every channel seen on either link with its figures and
 // settings (editable, saved at once to channels.ini), the alarm list with Acknowledge,
 // Acknowledge All and Mute, and the alarm field of the status bar with its audible alert.
-// Fed with the traffic being shown (ReplayPanel), each frame with its own time, so a replay
-// raises the alarms its recording raised live, at the same times; a replay has alarms of its
-// own, timed by its recording alone (RecordingAlarmFeed, as the MCAP export times them), and
-// the live ones are shown again when it ends. Figures and alarms are drawn at display rate,
+// The live alarms watch the live session always, a replay or not: what keeps the operator safe
+// never pauses. A replay has alarms of its own, fed with the traffic it shows (ReplayPanel),
+// each frame with its own time, so it raises the alarms its recording raised live, at the same
+// times (RecordingAlarmFeed, as the MCAP export times them). The table and the alarm list show
+// the source being shown; the status bar's alarm field shows the live alarms always and a
+// replay's beside them, marked as the replay's. Figures and alarms are drawn at display rate,
 // never per frame.
 #pragma once
 
@@ -39,7 +41,9 @@ class QWidget;
 
 namespace torvane {
 
+class ConsoleSession;
 class ReplayPanel;
+class TrafficPipeline;
 
 class ChannelsPanel : public QObject {
     Q_OBJECT
@@ -54,8 +58,10 @@ public:
         QTabWidget& pages;     // the page is added as "Channels"
         QStatusBar& statusBar; // the alarm field is added to it
     };
-    // `shown` and `display` (not owned) must outlive this. The map is read from `mapPath`.
-    ChannelsPanel(Widgets widgets, ReplayPanel& shown, const DisplaySettings& display,
+    // `live`, `shown` and `display` (not owned) must outlive this. The map is read from
+    // `mapPath`.
+    ChannelsPanel(Widgets widgets, ConsoleSession& live, ReplayPanel& shown,
+                  const DisplaySettings& display,
                   const QString& mapPath = QString::fromLatin1(kChannelMapFile));
     ~ChannelsPanel() override;
 
@@ -64,6 +70,8 @@ public:
 
     // The alarms of the traffic shown: the live ones, or a replay's while one runs.
     const Alarms& ShownAlarms() const;
+    // The live alarms, watched whatever is shown.
+    const Alarms& LiveAlarms() const { return live_->alarms; }
     void AcknowledgeSelected();
     void AcknowledgeAll();
     // Silences the audible alert for kMuteTime; false: sounds again.
@@ -103,7 +111,7 @@ private:
     void BuildContent();
     bool Muted() const;
     void Feed(Watch& watch, const DecodedFrame& frame);
-    void WatchLinks(Watch& watch);
+    void WatchLinks(Watch& watch, const TrafficPipeline& session);
     void ShowAlarmField();
     void SoundAlert();
     void ReplayStarted();
@@ -113,6 +121,7 @@ private:
     QString FiredText(const AlarmRecord& record);
     std::chrono::steady_clock::duration StaleAfter() const;
 
+    ConsoleSession& liveSession_;
     ReplayPanel& shown_;
     const DisplaySettings& display_;
     QStatusBar& statusBar_;
@@ -135,7 +144,9 @@ private:
     QTimer timer_;
 
     std::function<void()> beeper_;
-    std::uint64_t firesHeard_ = 0; // alarms fired so far that the alert sounded for
+    // Alarms fired so far that the alert sounded for, live and in the replay under way.
+    std::uint64_t liveFiresHeard_ = 0;
+    std::uint64_t replayFiresHeard_ = 0;
     QElapsedTimer sinceAlert_;
     QDeadlineTimer mutedUntil_;
 };

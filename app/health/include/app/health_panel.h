@@ -1,6 +1,6 @@
 // The health of the links as the window shows it: the status bar's fields for the traffic being
-// shown (live or a replay's, marked as such), with the stale time of the display settings in
-// force for the live session.
+// shown (live or a replay's, marked as such), and during a replay the live links in short
+// beside them; with the stale time of the display settings in force for the live session.
 #pragma once
 
 #include <QObject>
@@ -26,6 +26,7 @@ public:
     const LinkHealthFields& Fields() const { return *fields_; }
 
 private:
+    const ConsoleSession& live_;
     const ReplayPanel& shown_;
     LinkHealthFields* fields_; // the status bar's child
 };

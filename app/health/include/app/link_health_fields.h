@@ -18,11 +18,17 @@ public:
     explicit LinkHealthFields(QStatusBar& statusBar);
 
     void Show(Link link, const LinkHealthReport& report, bool replayed = false);
+    // While a replay takes the two fields, the live links in a third, short one; hidden
+    // otherwise.
+    void ShowLive(const LinkHealthReport& serial, const LinkHealthReport& udp);
+    void HideLive();
     const QLabel& Field(Link link) const;
+    const QLabel& LiveField() const { return *live_; }
 
 private:
     QLabel* serial_;
     QLabel* udp_;
+    QLabel* live_;
 };
 
 } // namespace torvane

@@ -22,6 +22,11 @@ LinkHealthText DescribeLinkHealth(Link link, const LinkHealthReport& report);
 // "Serial: none in the replay" while it has shown no frame of that link.
 LinkHealthText DescribeReplayedLinkHealth(Link link, const LinkHealthReport& report);
 
+// Both live links in one short line, for while a replay takes the links' fields: "Live: serial
+// closed, UDP stale", in the colour of the worse state, the full lines in the tooltip.
+LinkHealthText DescribeLiveLinksBriefly(const LinkHealthReport& serial,
+                                        const LinkHealthReport& udp);
+
 // "0.4 s", "12 s", "3 min", "2 h": precise while short, coarse when long.
 QString AgeText(std::chrono::steady_clock::duration age);
 
