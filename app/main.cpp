@@ -11,6 +11,7 @@
 #include "version/version.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -112,10 +113,16 @@ int main(int argc, char* argv[]) {
         qWarning("torvane: %s", qPrintable(error));
     QObject::connect(&quitSignals, &torvane::QuitSignals::Received, &window,
                      &torvane::TFMain::CloseOnQuitRequest);
-    window.show();
-    if (!commandLine.replayFile.isEmpty())
-        window.StartReplay(commandLine.replayFile,
-                           {commandLine.replaySpeed, commandLine.replayAsFastAsPossible});
+    // The window is shown from inside the event loop, so a dialog of its start-up (a setting
+    // that cannot be read, a recording that cannot be replayed) is a loop nested in it, which a
+    // request to quit ends together with it, as it ends any later dialog. Shown before the loop
+    // ran, the dialog would end but the loop started after it would not.
+    QTimer::singleShot(0, &window, [&window, &commandLine] {
+        window.show();
+        if (!commandLine.replayFile.isEmpty())
+            window.StartReplay(commandLine.replayFile,
+                               {commandLine.replaySpeed, commandLine.replayAsFastAsPossible});
+    });
     application.exec();
     return 0;
 }

@@ -66,16 +66,15 @@ MotionPanel::~MotionPanel() {
 }
 
 // Stop is the window's cancel button: it ends driving, so no held key moves the robot on, and
-// sends the stop set-points on every open link without reading fields. A target that cannot be
-// used is the standard dialog's.
+// sends the stop set-points on every open link without reading fields. Go's failures are
+// reported as link errors are; a stop's only in red in the status bar (StopNotSent): Escape in
+// a dialog presses Stop, and a dialog of its own would open on top of the one Escape was meant
+// to close.
 void MotionPanel::Pressed(bool stop) {
-    if (!stop) {
+    if (stop)
+        Stop();
+    else
         ReportLinkResult(ui_.statusBar, Go());
-        return;
-    }
-    const LinkResult result = Stop();
-    if (!NotSentAnywhere(result))
-        ReportLinkResult(ui_.statusBar, result);
 }
 
 void MotionPanel::HandSent(const QByteArray& bytes, bool wentOut) {
@@ -208,9 +207,12 @@ LinkResult MotionPanel::Go() {
 }
 
 LinkResult MotionPanel::Stop() {
-    // Stopped first: no steady send may slip in while a failure is being shown.
+    // Stopped first: no steady send may slip in while "Drive" turns off.
     const LinkResult result = motion_.Stop(StopCause::Operator);
     ui_.drive.setChecked(false);
+    // "Driving is off." must not take the place of the stop's failure in the status bar.
+    if (!result.Ok())
+        ShowStatusAlert(ui_.statusBar, StopNotSentText(result));
     return result;
 }
 

@@ -214,13 +214,14 @@ INSTANTIATE_TEST_SUITE_P(Fields, SendErrorTest,
                                                         "Invalid buffersize 0 in Send."}),
                          RowName());
 
+// Go with a bad port is reported like Send Raw; the stop after it cannot go out either, which
+// only the status bar says (window_stop_not_sent_test).
 TEST_F(CommandTest, GoWithABadPortIsReportedLikeSendRaw) {
     BuildAndShow();
     Ui().EditUDPSendPort->setText(QString());
     Ui().BGo->click();
     QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape);
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"\"\" is an invalid integer.",
-                                                            "\"\" is an invalid integer."}));
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"\"\" is an invalid integer."}));
 }
 
 // A firewall rule of this machine that drops the datagram (EPERM from the kernel, which a

@@ -1,16 +1,12 @@
-// The console as an operator meets it: the real program on an X server (Xvfb) with a window
-// manager (openbox), driven by real key and mouse input (xdotool), where a list popup takes the
-// keyboard, a dialog takes Escape and the window manager closes the window. What reaches the
-// robot is read on a loopback UDP socket standing in for it.
-#include "e2e_support.h"
+// The console as an operator meets it on a real desktop (operator_desktop.h), where a list popup
+// takes the keyboard, a dialog takes Escape and the window manager closes the window.
+#include "operator_desktop.h"
 #include "test_support/event_wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -19,21 +15,11 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace torvane::testing {
 namespace operator_desktop_test {
 
-constexpr char kStop[] = "S00FF0000S01FF0000";
-constexpr char kGo[] = "S006405DCS016405DC"; // the design fields
-// From a let-go to the stop set-points leaving, at the most.
-constexpr std::chrono::milliseconds kStopWithin = 300ms;
-
-// Places in the window, from its top-left corner inside the frame (the design layout).
-struct Spot {
-    int x;
-    int y;
-};
+// Places in the window (the design layout).
 constexpr Spot kDriveButton{624, 206};
 constexpr Spot kGoButton{594, 178};
 constexpr Spot kSpanList{39, 276};
@@ -42,131 +28,6 @@ constexpr Spot kAboutButton{674, 210};
 constexpr Spot kChannelsTab{208, 141};
 // The first row's name cell of the "Channels" page's table.
 constexpr Spot kFirstChannelName{70, 182};
-
-// The sanitizer build's options, but for strict string checks: on X, libxkbcommon hands
-// strndup() a keymap string that is not terminated, which strndup() allows.
-QString ConsoleSanitizerOptions() {
-    QStringList options =
-        QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")).split(u':', Qt::SkipEmptyParts);
-    options.removeIf(
-        [](const QString& option) { return option.startsWith(u"strict_string_checks"); });
-    return options.join(u':');
-}
-
-bool ToolsPresent() {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            return false;
-    return true;
-}
-
-// An X server of its own with a window manager, and the console on it.
-class OperatorDesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(ToolsPresent())
-            << "Xvfb, openbox and xdotool are needed (scripts/packages.txt)";
-        ASSERT_TRUE(robot_.bind(QHostAddress::LocalHost, 0));
-        StartDisplay();
-        // The robot here on loopback, the console's listen port picked by the system.
-        StartConsole(robot_.localPort(), 0);
-    }
-
-    void StartConsole(quint16 robotPort, quint16 listenPort) {
-        QFile config(QDir::current().filePath(QStringLiteral("config.ini")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%1"
-                                    "\r\nEditUDPPort_Text=%2\r\nFMain_Left=20\r\nFMain_Top=20\r\n")
-                         .arg(robotPort)
-                         .arg(listenPort)
-                         .toLatin1());
-        config.close();
-        console_.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), {}, QDir::currentPath(),
-                       {QStringLiteral("DISPLAY=") + display_,
-                        QStringLiteral("QT_QPA_PLATFORM=xcb"),
-                        QStringLiteral("ASAN_OPTIONS=") + ConsoleSanitizerOptions()});
-        window_ = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                           QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                           QStringLiteral("^Torvane$")})
-                      .trimmed()
-                      .split(u'\n')
-                      .value(0);
-        ASSERT_FALSE(window_.isEmpty()) << console_.Output().toStdString();
-        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
-        ProcessEventsFor(300ms); // the first layout and paint
-    }
-
-    void TearDown() override {
-        if (console_.Running())
-            console_.Stop();
-        windowManager_.Stop();
-        server_.Stop();
-    }
-
-    void StartDisplay() {
-        // -displayfd: the server picks a free display number and says which.
-        server_.Start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        const QRegularExpressionMatch number = server_.WaitForOutput(QRegularExpression(
-            QStringLiteral(R"(^(\d+)\s*$)"), QRegularExpression::MultilineOption));
-        ASSERT_TRUE(number.hasMatch()) << server_.Output().toStdString();
-        display_ = QLatin1Char(':') + number.captured(1);
-        windowManager_.Start(QStringLiteral("openbox"), {}, {},
-                             {QStringLiteral("DISPLAY=") + display_});
-        ProcessEventsFor(300ms);
-    }
-
-    // Runs xdotool on the test's display and gives what it printed.
-    QString Xdotool(const QStringList& arguments) {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display_);
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        EXPECT_TRUE(tool.waitForFinished(10'000)) << arguments.join(u' ').toStdString();
-        return QString::fromLocal8Bit(tool.readAllStandardOutput());
-    }
-
-    void Click(Spot spot) {
-        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_,
-                 QString::number(spot.x), QString::number(spot.y), QStringLiteral("click"),
-                 QStringLiteral("1")});
-        ProcessEventsFor(200ms);
-    }
-    void Keys(const QString& action, const QString& key) { Xdotool({action, key}); }
-
-    // The next message the robot gets within `limit`, or "" when none comes.
-    std::string Next(std::chrono::milliseconds limit = 3s) {
-        if (!WaitUntil([this] { return robot_.hasPendingDatagrams(); }, limit))
-            return {};
-        return robot_.receiveDatagram().data().toStdString();
-    }
-    void Drain() {
-        while (robot_.hasPendingDatagrams())
-            robot_.receiveDatagram();
-    }
-    // After the first stop, which comes within kStopWithin, nothing but stops for `quiet`; the
-    // number of stops seen.
-    int StopsOnly(std::chrono::milliseconds quiet = 1500ms) {
-        const std::string first = Next(kStopWithin);
-        EXPECT_EQ(first, kStop) << "no stop within " << kStopWithin.count() << " ms";
-        int stops = first == kStop ? 1 : 0;
-        for (std::string next = Next(quiet); !next.empty(); next = Next(quiet)) {
-            EXPECT_EQ(next, kStop) << "moving again after the stop";
-            ++stops;
-        }
-        return stops;
-    }
-
-    ChildProcess server_;
-    ChildProcess windowManager_;
-    ChildProcess console_;
-    QString display_;
-    QString window_;
-    QUdpSocket robot_;
-};
 
 // Holding Up, the operator opens the plot's time-span list and lets go of Up there: the list has
 // the keyboard, yet the robot stops, and stays stopped.
@@ -241,7 +102,7 @@ TEST_F(OperatorDesktopTest, SigtermWithADialogOpenQuitsAndStops) {
 class ChannelsPageDesktopTest : public OperatorDesktopTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ToolsPresent());
+        ASSERT_TRUE(DesktopToolsPresent());
         ASSERT_TRUE(robot_.bind(QHostAddress::LocalHost, 0));
         StartDisplay();
         QUdpSocket reservation; // the console's listen port, where the test sends telemetry
@@ -295,7 +156,7 @@ TEST_F(ChannelsPageDesktopTest, ANameTypedIsSavedAndEscapeWhileEditingStops) {
 class KilledConsoleTest : public OperatorDesktopTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ToolsPresent());
+        ASSERT_TRUE(DesktopToolsPresent());
         StartDisplay();
         QUdpSocket reservation; // the console's listen port, where the robot's telemetry goes
         ASSERT_TRUE(reservation.bind(QHostAddress::LocalHost, 0));
