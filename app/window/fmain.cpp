@@ -13,6 +13,7 @@
 #include "app/replay_bar.h"
 #include "app/replay_panel.h"
 #include "app/serial_name_completion.h"
+#include "app/status_messages.h"
 #include "app/stream_panel.h"
 #include "app/telemetry_plot.h"
 #include "app/traffic_log_panel.h"
@@ -74,6 +75,8 @@ void TFMain::FormCreate() {
 void TFMain::BuildPanels() {
     Ui::TFMain& ui = *ui_;
     QStatusBar& bar = *statusBar();
+    // The message field goes first, before any panel adds a field of its own.
+    statusMessages_ = std::make_unique<StatusMessages>(bar);
     replay_ = std::make_unique<ReplayPanel>(*this, *session_, *ui.PlotTelemetry, *ui.PageControl);
     health_ = std::make_unique<HealthPanel>(bar, *session_, *replay_, display_);
     readouts_ = std::make_unique<ReadoutsPanel>(
@@ -175,6 +178,7 @@ void TFMain::FormDestroy() {
     readouts_.reset();
     health_.reset();
     replay_.reset();
+    statusMessages_.reset();
     session_.reset();
 }
 

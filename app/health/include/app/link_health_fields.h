@@ -11,6 +11,8 @@ class QStatusBar;
 
 namespace torvane {
 
+class ElidedLabel;
+
 class LinkHealthFields : public QObject {
     Q_OBJECT
 public:
@@ -21,8 +23,8 @@ public:
     const QLabel& Field(Link link) const;
 
 private:
-    QLabel* serial_;
-    QLabel* udp_;
+    ElidedLabel* serial_;
+    ElidedLabel* udp_;
 };
 
 } // namespace torvane
