@@ -83,7 +83,10 @@ void TFMain::BuildPanels() {
         ReadoutsPanel::Widgets{*ui.EditBatVoltageRaw, *ui.EditBatVoltage, *ui.EditM0Speed,
                                *ui.EditM1Speed, *ui.ShapeComBlink, *ui.CBComBlinkMute, bar},
         *replay_, display_);
-    trafficLog_ = std::make_unique<TrafficLogPanel>(*ui.MemoDebug, *ui.CBRawDebug, *replay_);
+    trafficLog_ = std::make_unique<TrafficLogPanel>(
+        TrafficLogPanel::Widgets{*ui.MemoDebug, *ui.CBRawDebug, *ui.CBLogTime, *ui.CBLogLink,
+                                 *ui.CBLogSent},
+        *replay_);
     displayForm_ = std::make_unique<DisplaySettingsForm>(
         DisplaySettingsForm::Widgets{*ui.EditBatVoltageConv, *ui.EditBatVoltageTresh,
                                      *ui.EditStaleTime, *ui.BConfigSet},
