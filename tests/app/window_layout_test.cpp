@@ -182,6 +182,28 @@ TEST_F(LayoutTest, ResizingFollowsTheAnchors) {
     EXPECT_EQ(ui.StatusBar->geometry(), QRect(0, 587, 829, 23));
 }
 
+// However small the operator makes the window, Go, Stop and Drive stay whole on the "Data"
+// page, and the plot keeps room enough to read.
+TEST_F(LayoutTest, GoStopAndDriveStayInReachAtTheSmallestSize) {
+    constexpr int kSmallestPlotHeight = 120;
+    window->show();
+    auto& ui = window->Controls();
+    window->resize(1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return window->size() != QSize(729, 510); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    for (QWidget* button : {static_cast<QWidget*>(ui.BGo), static_cast<QWidget*>(ui.BStop),
+                            static_cast<QWidget*>(ui.BDrive)}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        const QRect inWindow(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window->rect().contains(inWindow));
+        EXPECT_EQ(button->visibleRegion(), QRegion(button->rect()));
+    }
+    EXPECT_GE(ui.PlotTelemetry->height(), kSmallestPlotHeight);
+    EXPECT_TRUE(ui.TabData->rect().contains(ui.PlotTelemetry->geometry()));
+}
+
 TEST_F(LayoutTest, FocusFollowsTheTabOrder) {
     window->show();
     window->activateWindow();
