@@ -180,24 +180,27 @@ int TrimOldestRows(QTextDocument& document) {
     return removed;
 }
 
-// Whether the view follows the newest text: the operator's scrolling decides (appends change the
-// scroll bar with its signals blocked), and the view's own late changes of the range keep a
-// view that follows at the end.
-constexpr auto kFollowsTheEnd = "trafficLogFollowsTheEnd";
+// The view follows the newest text while the end is in view, within a row: the caret brought
+// to the end (Ctrl+End) leaves the empty row after the last line break just below the view.
+// The view scrolls itself without a signal, so where it is, not how it got there, decides.
+constexpr int kEndSlackRows = 1;
+// The scroll bar's end when the view last heard of it.
+constexpr auto kLastMaximum = "trafficLogLastMaximum";
 
 bool FollowsTheEnd(const QPlainTextEdit& view) {
-    const QVariant follows = view.property(kFollowsTheEnd);
-    return !follows.isValid() || follows.toBool();
+    const QScrollBar& bar = *view.verticalScrollBar();
+    return bar.value() >= bar.maximum() - kEndSlackRows;
 }
 
+// The view works out its scroll range late, after an append has shown the end: a view that
+// was at the end stays there as the range grows.
 void FollowTheEndUnlessScrolledBack(QPlainTextEdit& view) {
     QScrollBar* bar = view.verticalScrollBar();
-    view.setProperty(kFollowsTheEnd, true);
-    QObject::connect(bar, &QScrollBar::valueChanged, &view, [&view, bar](int value) {
-        view.setProperty(kFollowsTheEnd, value >= bar->maximum());
-    });
+    view.setProperty(kLastMaximum, bar->maximum());
     QObject::connect(bar, &QScrollBar::rangeChanged, &view, [&view, bar](int, int maximum) {
-        if (FollowsTheEnd(view))
+        const int before = view.property(kLastMaximum).toInt();
+        view.setProperty(kLastMaximum, maximum);
+        if (bar->value() >= before - kEndSlackRows)
             bar->setValue(maximum);
     });
 }

@@ -237,7 +237,9 @@ TEST_F(TrafficLogTest, ScrolledBackTheRowsInViewStayUntilTheEndIsInViewAgain) {
     EXPECT_EQ(TopLine(view_), top);
     EXPECT_LT(bar.value(), bar.maximum());
 
-    bar.setValue(bar.maximum());
+    // Back to the end as an operator goes there: Ctrl+End.
+    view_.setFocus();
+    QTest::keyClick(&view_, Qt::Key_End, Qt::ControlModifier);
     Receive(Lines(221, 5));
     EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
     ExpectCaretAtEnd();
