@@ -131,8 +131,10 @@ bool SessionReplay::Start() {
     pipeline_.LinkOpened(Link::Udp, SessionTime(position_));
     // Decoding starts at the first channel letter of the recording.
     pipeline_.DropFramesUnderWay();
-    startedAt_ = clock_();
-    timer_.start(0);
+    anchorClock_ = clock_();
+    anchorPosition_ = microseconds{0};
+    if (!paused_)
+        timer_.start(0);
     return true;
 }
 
@@ -148,12 +150,52 @@ void SessionReplay::Finish(std::optional<ReplayError> error) {
     emit Finished(error);
 }
 
+void SessionReplay::SetPace(ReplayPace pace) {
+    if (pace == pace_)
+        return;
+    Reanchor();
+    pace_ = pace;
+    if (running_ && !paused_)
+        timer_.start(0);
+}
+
+void SessionReplay::SetPaused(bool paused) {
+    if (paused == paused_)
+        return;
+    Reanchor();
+    paused_ = paused;
+    if (paused_)
+        timer_.stop();
+    else if (running_)
+        timer_.start(0);
+}
+
+void SessionReplay::SeekForward(microseconds target) {
+    if (target <= position_)
+        return;
+    anchorPosition_ = target;
+    anchorClock_ = clock_();
+    if (running_)
+        timer_.start(0);
+}
+
+// A replay that runs as fast as it can is where its last record was.
+void SessionReplay::Reanchor() {
+    const microseconds due = DueUpTo();
+    anchorPosition_ = due == microseconds::max() ? position_ : std::max(position_, due);
+    anchorClock_ = clock_();
+}
+
 // The time into the recording up to which records are due now.
 microseconds SessionReplay::DueUpTo() const {
+    if (paused_)
+        return anchorPosition_;
     if (pace_.asFastAsPossible)
         return microseconds::max();
-    const double elapsed = std::chrono::duration<double, std::micro>(clock_() - startedAt_).count();
-    const double due = std::max(0.0, elapsed * pace_.factor);
+    const double elapsed =
+        std::chrono::duration<double, std::micro>(clock_() - anchorClock_).count();
+    const double due =
+        static_cast<double>(anchorPosition_.count()) + std::max(0.0, elapsed * pace_.factor);
     if (due >= static_cast<double>(std::numeric_limits<microseconds::rep>::max() / 2))
         return microseconds::max();
     return microseconds{static_cast<microseconds::rep>(due)};
@@ -195,8 +237,8 @@ void SessionReplay::ProcessDue() {
         if (microseconds{record_.timeMicros} > due) {
             position_ = std::max(position_, std::min(due, length_));
             pipeline_.ReportHeld();
-            if (running_) // unless a listener stopped the replay
-                ScheduleNext();
+            if (running_ && !paused_) // unless a listener stopped the replay
+                ScheduleNext(due);
             return;
         }
         recordWaiting_ = false;
@@ -223,8 +265,8 @@ void SessionReplay::ProcessDue() {
 }
 
 // Sleeps until the record waiting is due by the clock, or kLongestWait.
-void SessionReplay::ScheduleNext() {
-    const double ahead = static_cast<double>(record_.timeMicros - position_.count()) / pace_.factor;
+void SessionReplay::ScheduleNext(microseconds due) {
+    const double ahead = static_cast<double>(record_.timeMicros - due.count()) / pace_.factor;
     const auto wait = std::chrono::milliseconds{static_cast<std::int64_t>(
         std::min(std::ceil(ahead / 1000.0), static_cast<double>(kLongestWait.count())))};
     timer_.start(std::max(wait, std::chrono::milliseconds{1}));

@@ -1,5 +1,6 @@
 #include "app/channels_panel.h"
 
+#include "app/elided_label.h"
 #include "app/error_dialog.h"
 #include "app/replay_panel.h"
 #include "app/status_alert.h"
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -32,7 +34,8 @@ namespace torvane {
 namespace {
 
 const QColor kAlarmColour(0xC0, 0x00, 0x00);
-constexpr int kAlarmFieldWidth = 320; // the link fields keep their room beside it
+constexpr int kAlarmFieldWidth = 320;    // the link fields keep their room beside it
+constexpr int kAlarmFieldShortest = 160; // however squeezed, the count and the channel show
 constexpr auto kTimeFormat = "HH:mm:ss.zzz";
 
 RecordLink RecordLinkOf(Link link) {
@@ -48,12 +51,23 @@ std::uint64_t FiresOf(const Alarms& alarms) {
                            [](std::uint64_t sum, const AlarmRecord& r) { return sum + r.repeats; });
 }
 
-const AlarmRecord* NewestUnacknowledged(const Alarms& alarms) {
+// An alarm stays in sight while it is unacknowledged, and while it is active, acknowledged or
+// not: acknowledging says "seen", not "over".
+bool InSight(const AlarmRecord& record) {
+    return !record.acknowledged || record.active;
+}
+
+const AlarmRecord* NewestInSight(const Alarms& alarms) {
     const auto& list = alarms.List();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (!it->acknowledged)
+        if (InSight(*it))
             return &*it;
     return nullptr;
+}
+
+int CountInSight(const Alarms& alarms) {
+    const auto& list = alarms.List();
+    return static_cast<int>(std::count_if(list.begin(), list.end(), InSight));
 }
 
 QTableView* MakeTable(QWidget& parent, QAbstractItemModel& model, const char* name) {
@@ -109,9 +123,10 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ConsoleSession& live, ReplayPanel&
     if (!problemsText_.isEmpty())
         statusBar_.showMessage(problemsText_);
 
-    alarmField_ = new QLabel(&statusBar_);
+    alarmField_ = new ElidedLabel(&statusBar_);
     alarmField_->setObjectName(QStringLiteral("AlarmStatus"));
     alarmField_->setMaximumWidth(kAlarmFieldWidth);
+    alarmField_->SetShortestWidth(kAlarmFieldShortest);
     QPalette palette = alarmField_->palette();
     palette.setColor(QPalette::WindowText, kAlarmColour);
     alarmField_->setPalette(palette);
@@ -278,6 +293,10 @@ bool ChannelsPanel::Muted() const {
     return mute_ != nullptr && mute_->isChecked();
 }
 
+QLabel& ChannelsPanel::AlarmField() {
+    return *alarmField_;
+}
+
 const Alarms& ChannelsPanel::ShownAlarms() const {
     return Shown().alarms;
 }
@@ -334,10 +353,10 @@ void ChannelsPanel::ShowNow() {
 void ChannelsPanel::ShowAlarmField() {
     QStringList parts;
     const auto describe = [&parts](const Alarms& alarms, const QString& prefix) {
-        const AlarmRecord* newest = NewestUnacknowledged(alarms);
+        const AlarmRecord* newest = NewestInSight(alarms);
         if (!newest)
             return;
-        const int count = static_cast<int>(alarms.UnacknowledgedCount());
+        const int count = CountInSight(alarms);
         parts << prefix + tr("%n alarm(s): %1", nullptr, count)
                               .arg(QString::fromStdString(AlarmText(*newest, alarms.Map())));
     };
@@ -351,8 +370,7 @@ void ChannelsPanel::ShowAlarmField() {
     const QString text = parts.join(QStringLiteral(" | "));
     alarmField_->setToolTip(parts.join(QLatin1Char('\n')) + QLatin1Char('\n') +
                             tr("Acknowledge on the \"Channels\" page."));
-    alarmField_->setText(
-        alarmField_->fontMetrics().elidedText(text, Qt::ElideRight, kAlarmFieldWidth));
+    alarmField_->setText(text);
     alarmField_->show();
 }
 

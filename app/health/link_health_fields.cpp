@@ -1,5 +1,6 @@
 #include "app/link_health_fields.h"
 
+#include "app/elided_label.h"
 #include "app/link_health_text.h"
 
 #include <QLabel>
@@ -10,15 +11,18 @@ namespace torvane {
 namespace {
 
 // Room for the longest line, so the status bar does not shift as the figures change.
-int SteadyWidth(const QLabel& field) {
+int SteadyWidth(const QWidget& field) {
     return field.fontMetrics().horizontalAdvance(
         QStringLiteral("Serial: lost, waiting for the device"));
 }
 
-QLabel* AddField(QStatusBar& statusBar, const char* name) {
-    auto* field = new QLabel(&statusBar);
+ElidedLabel* AddField(QStatusBar& statusBar, const char* name) {
+    auto* field = new ElidedLabel(&statusBar);
     field->setObjectName(QLatin1String(name));
-    field->setMinimumWidth(SteadyWidth(*field));
+    field->SetSteadyWidth(SteadyWidth(*field));
+    // Squeezed by a long message or other fields, the link and its state still show.
+    field->SetShortestWidth(
+        field->fontMetrics().horizontalAdvance(QStringLiteral("Serial: closed")));
     statusBar.addPermanentWidget(field);
     return field;
 }
@@ -27,18 +31,19 @@ QLabel* AddField(QStatusBar& statusBar, const char* name) {
 
 LinkHealthFields::LinkHealthFields(QStatusBar& statusBar)
     : QObject(&statusBar), serial_(AddField(statusBar, "SerialHealth")),
-      udp_(AddField(statusBar, "UdpHealth")), live_(new QLabel(&statusBar)) {
+      udp_(AddField(statusBar, "UdpHealth")), live_(new ElidedLabel(&statusBar)) {
     live_->setObjectName(QStringLiteral("LiveHealth"));
-    // It may be cut short, never widen the window: the tooltip has it whole.
-    live_->setMinimumWidth(1);
+    // Cut short rather than widen the window; "Live:" and the serial state stay in view.
+    live_->SetShortestWidth(
+        live_->fontMetrics().horizontalAdvance(QStringLiteral("Live: serial closed")));
     statusBar.addPermanentWidget(live_);
     live_->hide();
     Show(Link::Serial, {});
     Show(Link::Udp, {});
     // A message gets the room: while one shows, the fields take only what their text needs.
     connect(&statusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
-        for (QLabel* field : {serial_, udp_})
-            field->setMinimumWidth(message.isEmpty() ? SteadyWidth(*field) : 0);
+        for (ElidedLabel* field : {serial_, udp_})
+            field->SetSteadyWidth(message.isEmpty() ? SteadyWidth(*field) : 0);
     });
 }
 
@@ -68,6 +73,10 @@ void LinkHealthFields::ShowLive(const LinkHealthReport& serial, const LinkHealth
 
 void LinkHealthFields::HideLive() {
     live_->hide();
+}
+
+const QLabel& LinkHealthFields::LiveField() const {
+    return *live_;
 }
 
 const QLabel& LinkHealthFields::Field(Link link) const {

@@ -159,6 +159,23 @@ void LinksPanel::SendChannelValue(char channel, std::int32_t value) {
     Report(result);
 }
 
+QString UdpListenFailureText(int port, QAbstractSocket::SocketError error,
+                             const QString& systemText) {
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return QObject::tr("Cannot listen on UDP: port %1 is used by another program (another "
+                           "console?). Nothing is received by UDP; choose another \"UDP Listen "
+                           "Port\" and press Enter.")
+            .arg(port);
+    case QAbstractSocket::SocketAccessError:
+        return QObject::tr("Cannot listen on UDP: port %1 needs privileges this program does not "
+                           "have. Choose a port above 1023 in \"UDP Listen Port\" and press Enter.")
+            .arg(port);
+    default:
+        return QObject::tr("Cannot listen on UDP port %1: %2.").arg(port).arg(systemText);
+    }
+}
+
 bool LinksPanel::ListenUdp() {
     const std::int32_t port = ParseIntOr(Utf8(ui_.udpPort.text()), kDefaultListenPort);
     if (static_cast<std::uint32_t>(port) > kHighestPort) {
@@ -168,16 +185,17 @@ bool LinksPanel::ListenUdp() {
     session_.ListenUdp(static_cast<quint16>(port), QStringLiteral("0.0.0.0"));
     ui_.udpPort.setText(QString::fromStdString(DecimalText(port)));
     ShowUdpState();
+    if (!session_.UdpListening())
+        ShowStatusAlert(ui_.statusBar, UdpListenFailureText(port, session_.UdpListenError(),
+                                                            session_.UdpListenErrorText()));
     return true;
 }
 
 // A port out of range leaves the socket there is as it is.
 void LinksPanel::ListenAgain() {
-    if (!ListenUdp())
-        return;
-    ui_.statusBar.showMessage(session_.UdpListening()
-                                  ? tr("Listening on UDP port %1.").arg(session_.UdpLocalPort())
-                                  : tr("Could not listen on UDP port %1.").arg(ui_.udpPort.text()));
+    // A port that cannot be listened on is said with its reason by ListenUdp.
+    if (ListenUdp() && session_.UdpListening())
+        ui_.statusBar.showMessage(tr("Listening on UDP port %1.").arg(session_.UdpLocalPort()));
 }
 
 void LinksPanel::SendFieldKey(int key) {

@@ -32,6 +32,10 @@ constexpr std::array kSpanSeconds = {10, 60, 600, 3600};
 constexpr auto kDefaultSpan = TelemetryPlot::Span::OneMinute;
 constexpr double kAxisMargin = 0.05;
 constexpr int kLegendColumns = 8;
+// Value axes: a tick label per so many pixels of height at the most, and QCustomPlot's usual
+// number of ticks where there is room.
+constexpr int kPixelsPerValueTick = 30;
+constexpr int kMostValueTicks = 5;
 constexpr int kLegendColumnGap = 8; // pixels between legend columns, as QCPLegend leaves them
 // An axis label names at most this many units; more end in an ellipsis.
 constexpr qsizetype kAxisLabelParts = 4;
@@ -241,6 +245,8 @@ void TelemetryPlot::AddSeries(char channel) {
     series.graph->setAdaptiveSampling(false); // the points are thinned already
     series.shown = settings.plotted;
     series.graph->setVisible(series.shown);
+    if (!series.shown)
+        series.graph->removeFromLegend();
     series_[channel] = series;
     ApplyLook(channel, series);
     ShowLegendText(channel, series);
@@ -335,7 +341,9 @@ void TelemetryPlot::LegendClicked(QCPAbstractLegendItem* item) {
         return;
     for (const auto& [channel, series] : series_) {
         if (series.graph == entry->plottable()) {
-            SetSeriesShown(channel, !series.shown);
+            const char hidden = channel;
+            SetSeriesShown(hidden, false);
+            emit SeriesHidden(hidden);
             return;
         }
     }
@@ -346,6 +354,13 @@ void TelemetryPlot::SetSeriesShown(char channel, bool shown) {
     if (found == series_.end())
         return;
     Series& series = found->second;
+    if (series.shown != shown) {
+        if (shown)
+            series.graph->addToLegend();
+        else
+            series.graph->removeFromLegend();
+        legendWidest_ = 0;
+    }
     series.shown = shown;
     series.graph->setVisible(shown);
     // A hidden series holds no points.
@@ -535,10 +550,14 @@ void TelemetryPlot::Redraw() {
         threshold_->point1->setCoords(KeyOf(from), thresholdVolts_);
         threshold_->point2->setCoords(KeyOf(viewEnd_), thresholdVolts_);
     }
+    // A short plot (a small window) gets fewer value ticks, so their labels never overlap.
+    const int valueTicks =
+        std::clamp(plot_->axisRect()->height() / kPixelsPerValueTick, 1, kMostValueTicks);
     for (const PlotAxis axis : {PlotAxis::Left, PlotAxis::Right}) {
         QCPAxis* valueAxis = axis == PlotAxis::Left ? plot_->yAxis : plot_->yAxis2;
         valueAxis->setRange(Padded(extents[AxisIndex(axis)]));
         valueAxis->setLabel(AxisLabel(axis));
+        valueAxis->ticker()->setTickCount(valueTicks);
     }
     FitLegend();
     settingRange_ = true;

@@ -1,5 +1,6 @@
 #include "app/record_control.h"
 
+#include "app/elided_label.h"
 #include "app/error_dialog.h"
 
 #include <QDateTime>
@@ -14,6 +15,11 @@
 #include <utility>
 
 namespace torvane {
+namespace {
+
+constexpr int kRecordingFieldWidest = 240;
+
+} // namespace
 
 QString RecordingStatusText(const QString& fileName, std::uint64_t bytes) {
     return QObject::tr("Recording: %1 · %2")
@@ -24,8 +30,10 @@ QString RecordingStatusText(const QString& fileName, std::uint64_t bytes) {
 RecordControl::RecordControl(QPushButton& button, QStatusBar& statusBar, ConsoleSession& session,
                              FileChooser chooser)
     : button_(button), recorder_(session), chooser_(std::move(chooser)),
-      field_(new QLabel(&statusBar)) {
+      field_(new ElidedLabel(&statusBar)) {
     field_->setObjectName(QStringLiteral("RecordingField"));
+    // A long file name is cut, whole in the tooltip, and leaves the link fields their room.
+    field_->setMaximumWidth(kRecordingFieldWidest);
     statusBar.addPermanentWidget(field_);
     field_->hide();
     connect(&recorder_, &SessionRecorder::Stopped, this, &RecordControl::Stopped);

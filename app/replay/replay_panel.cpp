@@ -39,6 +39,10 @@ ReplayPanel::ReplayPanel(QMainWindow& window, ConsoleSession& live, TelemetryPlo
                 for (const DecodedFrame& frame : frames)
                     liveLatest_.insert_or_assign(frame.channel, frame);
             });
+    connect(&live_.Traffic(), &TrafficPipeline::MessageSent, this, [this](const SentMessage& sent) {
+        if (!Running())
+            emit SentShown(sent, false);
+    });
     position_.setInterval(kPositionInterval);
     position_.callOnTimeout(this, &ReplayPanel::ShowPosition);
 }
@@ -61,7 +65,24 @@ ReplayBar& ReplayPanel::Bar() {
     bar_->hide();
     connect(&bar_->EndButton(), &QPushButton::clicked, this,
             [this] { RunGuarded([this] { End(); }); });
+    connect(bar_, &ReplayBar::PausedChosen, this,
+            [this](bool paused) { RunGuarded([&] { SetPaused(paused); }); });
+    connect(bar_, &ReplayBar::PaceChosen, this,
+            [this](ReplayPace pace) { RunGuarded([&] { SetPace(pace); }); });
+    connect(bar_, &ReplayBar::SeekChosen, this,
+            [this](std::chrono::microseconds to) { RunGuarded([&] { SeekTo(to); }); });
     return *bar_;
+}
+
+QDateTime ReplayPanel::WallClockAt(TrafficTime time) const {
+    if (replay_) {
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            replay_->RecordingStart().time_since_epoch() +
+            (time - SessionReplay::SessionTime(std::chrono::microseconds{0})));
+        return QDateTime::fromMSecsSinceEpoch(since.count());
+    }
+    const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(live_.Now() - time);
+    return QDateTime::currentDateTime().addMSecs(-ago.count());
 }
 
 TelemetryPlot& ReplayPanel::ShownPlot() {
@@ -83,14 +104,21 @@ TrafficClock::duration ReplayPanel::StaleAfter() const {
 
 std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) {
     End();
+    return Begin(path, pace, false, std::chrono::microseconds{0});
+}
+
+std::optional<QString> ReplayPanel::Begin(const QString& path, ReplayPace pace, bool paused,
+                                          std::chrono::microseconds seekTo) {
     auto replay = std::make_unique<SessionReplay>();
     if (const std::optional<ReplayError> error = replay->Open(path))
         return ReplayErrorText(path, *error);
     replay->SetPace(pace);
+    replay->SetPaused(paused);
     replay->Traffic().SetStaleAfter(StaleAfter());
     connect(&replay->Traffic(), &TrafficPipeline::ChunksReceived, this, &ReplayPanel::ChunksShown);
     connect(&replay->Traffic(), &TrafficPipeline::FramesDecoded, this, &ReplayPanel::FramesShown);
-    connect(&replay->Traffic(), &TrafficPipeline::MessageSent, this, &ReplayPanel::SentShown);
+    connect(&replay->Traffic(), &TrafficPipeline::MessageSent, this,
+            [this](const SentMessage& sent) { emit SentShown(sent, true); });
     connect(
         replay.get(), &SessionReplay::Finished, this,
         [this](const std::optional<ReplayError>& error) { RunGuarded([&] { Finished(error); }); });
@@ -102,24 +130,66 @@ std::optional<QString> ReplayPanel::Start(const QString& path, ReplayPace pace) 
                                  replay_->RecordingStart());
     connect(&plot_->Plot(), &TelemetryPlot::SaveFailed, this,
             [](const QString& text) { ShowStandardError(text); });
+    Bar().ShowPace(pace);
+    Bar().ShowPaused(paused);
     Bar().show();
     ShowPosition();
     position_.start();
     emit Started();
     replay_->Start();
+    replay_->SeekForward(seekTo);
     return std::nullopt;
 }
 
-void ReplayPanel::End() {
+void ReplayPanel::SetPaused(bool paused) {
+    if (replay_)
+        replay_->SetPaused(paused);
+    if (bar_)
+        bar_->ShowPaused(paused);
+}
+
+void ReplayPanel::SetPace(ReplayPace pace) {
+    if (replay_)
+        replay_->SetPace(pace);
+    if (bar_)
+        bar_->ShowPace(pace);
+}
+
+void ReplayPanel::SeekTo(std::chrono::microseconds position) {
     if (!replay_)
         return;
-    // The replay may be ending from inside its own signal: it goes at the next turn.
+    if (position >= replay_->Position()) {
+        replay_->SeekForward(position);
+        return;
+    }
+    const QString path = replay_->Path();
+    const ReplayPace pace = replay_->Pace();
+    const bool paused = replay_->Paused();
+    Drop();
+    if (const std::optional<QString> error = Begin(path, pace, paused, position)) {
+        BackToLive();
+        emit Failed(*error);
+    }
+}
+
+void ReplayPanel::Drop() {
+    // The replay may be going from inside its own signal: it goes at the next turn.
     SessionReplay* replay = replay_.release();
     disconnect(replay, nullptr, this, nullptr);
     disconnect(&replay->Traffic(), nullptr, this, nullptr);
     replay->Stop();
     replay->deleteLater();
     plot_.reset();
+}
+
+void ReplayPanel::End() {
+    if (!replay_)
+        return;
+    Drop();
+    BackToLive();
+}
+
+void ReplayPanel::BackToLive() {
     position_.stop();
     if (bar_)
         bar_->hide();
@@ -140,7 +210,7 @@ void ReplayPanel::Finished(const std::optional<ReplayError>& error) {
 void ReplayPanel::ShowPosition() {
     if (replay_)
         bar_->ShowReplay(QFileInfo(replay_->Path()).fileName(), replay_->Position(),
-                         replay_->Length());
+                         replay_->Length(), replay_->RecordingStart());
 }
 
 } // namespace torvane

@@ -18,7 +18,8 @@ void ShowStatusAlert(QStatusBar& bar, const QString& text) {
         });
     }
     bar.setProperty(kAlertProperty, text);
-    bar.setStyleSheet(QStringLiteral("QStatusBar { color: red; }"));
+    // The bar and its message field, which draws the message.
+    bar.setStyleSheet(QStringLiteral("QStatusBar, QLabel#StatusMessage { color: red; }"));
     bar.showMessage(text);
 }
 

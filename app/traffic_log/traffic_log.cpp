@@ -14,13 +14,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVariant>
 
 #include <algorithm>
 
 namespace torvane {
 namespace {
 
-constexpr auto kInitialText = "MemoDebug\n";
 // The viewport width a view not shown was last told of.
 constexpr auto kHiddenWrapWidth = "trafficLogHiddenWrapWidth";
 
@@ -165,15 +165,44 @@ void RemoveLeadingRows(QTextDocument& document, int rows) {
 
 // Removes the oldest rows while more than kTrafficLogMaxRows remain, counting anew after each
 // removal. Cutting whole rows leaves the rest of a wrapped line wrapped as before, so one pass
-// normally does it; each pass removes at least one row, which bounds the loop.
-void TrimOldestRows(QTextDocument& document) {
+// normally does it; each pass removes at least one row, which bounds the loop. Returns the rows
+// removed.
+int TrimOldestRows(QTextDocument& document) {
     const int mostPasses = RowCount(document);
+    int removed = 0;
     for (int pass = 0; pass < mostPasses; ++pass) {
         const int excess = RowCount(document) - kTrafficLogMaxRows;
         if (excess <= 0)
-            return;
+            break;
         RemoveLeadingRows(document, excess);
+        removed += excess;
     }
+    return removed;
+}
+
+// The view follows the newest text while the end is in view, within a row: the caret brought
+// to the end (Ctrl+End) leaves the empty row after the last line break just below the view.
+// The view scrolls itself without a signal, so where it is, not how it got there, decides.
+constexpr int kEndSlackRows = 1;
+// The scroll bar's end when the view last heard of it.
+constexpr auto kLastMaximum = "trafficLogLastMaximum";
+
+bool FollowsTheEnd(const QPlainTextEdit& view) {
+    const QScrollBar& bar = *view.verticalScrollBar();
+    return bar.value() >= bar.maximum() - kEndSlackRows;
+}
+
+// The view works out its scroll range late, after an append has shown the end: a view that
+// was at the end stays there as the range grows.
+void FollowTheEndUnlessScrolledBack(QPlainTextEdit& view) {
+    QScrollBar* bar = view.verticalScrollBar();
+    view.setProperty(kLastMaximum, bar->maximum());
+    QObject::connect(bar, &QScrollBar::rangeChanged, &view, [&view, bar](int, int maximum) {
+        const int before = view.property(kLastMaximum).toInt();
+        view.setProperty(kLastMaximum, maximum);
+        if (bar->value() >= before - kEndSlackRows)
+            bar->setValue(maximum);
+    });
 }
 
 void PlaceCaretAtEnd(QPlainTextEdit& view) {
@@ -200,27 +229,7 @@ void KeepLaidOutAfterRelayout(QPlainTextEdit& view) {
         });
 }
 
-} // namespace
-
-void PrepareTrafficLogView(QPlainTextEdit& view) {
-    view.setUndoRedoEnabled(false);
-    view.setReadOnly(false);
-    view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // Raw traffic often has no spaces at all; searching a long unbroken line for word
-    // boundaries on every append costs ten times more than breaking it anywhere.
-    view.setWordWrapMode(QTextOption::WrapAnywhere);
-    // Nor does it need kerning or ligatures: without shaping, a long line lays out in half the
-    // time. Only the strategy is set, so the family and size still come from the parent.
-    QFont unshaped;
-    unshaped.setStyleStrategy(QFont::PreferNoShaping);
-    view.setFont(unshaped);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view.setPlainText(QString::fromLatin1(kInitialText));
-    KeepLaidOutAfterRelayout(view);
-}
-
-void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
+int AppendKeepingRows(QPlainTextEdit& view, std::string_view chunk, bool following) {
     QTextDocument& document = *view.document();
     // Each change of the vertical scroll bar's range has the view look at its scroll bars again
     // on the next turn of the event loop, which wakes the loop: with the log full, twice an
@@ -237,10 +246,44 @@ void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
         SettleScrollBars(view);
         LayOutFrom(document, document.findBlock(from));
     }
-    PlaceCaretAtEnd(view);
-    TrimOldestRows(document);
-    view.ensureCursorVisible();
+    if (following)
+        PlaceCaretAtEnd(view);
+    const int trimmed = TrimOldestRows(document);
+    if (following)
+        view.ensureCursorVisible();
     SettleScrollBars(view);
+    return trimmed;
+}
+
+} // namespace
+
+void PrepareTrafficLogView(QPlainTextEdit& view) {
+    view.setUndoRedoEnabled(false);
+    view.setReadOnly(false);
+    view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Raw traffic often has no spaces at all; searching a long unbroken line for word
+    // boundaries on every append costs ten times more than breaking it anywhere.
+    view.setWordWrapMode(QTextOption::WrapAnywhere);
+    // Nor does it need kerning or ligatures: without shaping, a long line lays out in half the
+    // time. Only the strategy is set, so the family and size still come from the parent.
+    QFont unshaped;
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    view.setFont(unshaped);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view.clear();
+    KeepLaidOutAfterRelayout(view);
+    FollowTheEndUnlessScrolledBack(view);
+}
+
+void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk) {
+    // Scrolled back, the rows in view stay in view: the scroll bar counts rows, so it goes back
+    // by the rows trimmed above them.
+    const bool following = FollowsTheEnd(view);
+    const int top = view.verticalScrollBar()->value();
+    const int trimmed = AppendKeepingRows(view, chunk, following);
+    if (!following)
+        view.verticalScrollBar()->setValue(std::max(0, top - trimmed));
 }
 
 TrafficLogRowMeasure MeasureTrafficLogRows(const QPlainTextEdit& view) {

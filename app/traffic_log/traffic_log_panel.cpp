@@ -8,26 +8,43 @@
 #include "channels/recording_format.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QPlainTextEdit>
 
 #include <string>
 
 namespace torvane {
+namespace {
 
-TrafficLogPanel::TrafficLogPanel(QPlainTextEdit& view, QCheckBox& rawDebug, ReplayPanel& shown)
-    : rawDebug_(rawDebug) {
-    PrepareTrafficLogView(view);
-    feed_ = new TrafficLogFeed(view);
-    connect(&rawDebug, &QCheckBox::toggled, feed_, [feed = feed_](bool on) {
+std::string_view LinkText(Link link) {
+    return link == Link::Udp ? "udp" : "serial";
+}
+
+} // namespace
+
+TrafficLogPanel::TrafficLogPanel(const Widgets& widgets, ReplayPanel& shown)
+    : ui_(widgets), shown_(shown) {
+    PrepareTrafficLogView(ui_.view);
+    feed_ = new TrafficLogFeed(ui_.view);
+    connect(&ui_.rawDebug, &QCheckBox::toggled, feed_, [feed = feed_](bool on) {
         if (!on)
             feed->Flush();
     });
+    for (QCheckBox* option : {&ui_.time, &ui_.source, &ui_.sent})
+        connect(option, &QCheckBox::toggled, this, &TrafficLogPanel::ReadOptions);
+    ReadOptions();
     connect(&shown, &ReplayPanel::ChunksShown, this,
             [this](std::span<const ReceivedChunkView> chunks) {
                 RunGuarded([&] { ShowChunks(chunks); });
             });
     connect(&shown, &ReplayPanel::SentShown, this,
-            [this](const SentMessage& message) { RunGuarded([&] { ShowSent(message); }); });
+            [this](const SentMessage& message, bool replayed) {
+                RunGuarded([&] { ShowSent(message, replayed); });
+            });
+}
+
+void TrafficLogPanel::ReadOptions() {
+    format_.SetOptions({ui_.time.isChecked(), ui_.source.isChecked(), ui_.sent.isChecked()});
 }
 
 void TrafficLogPanel::Append(std::string_view text) {
@@ -35,27 +52,39 @@ void TrafficLogPanel::Append(std::string_view text) {
 }
 
 void TrafficLogPanel::ShowChunks(std::span<const ReceivedChunkView> chunks) {
-    if (!rawDebug_.isChecked())
+    if (!ui_.rawDebug.isChecked())
         return;
     for (const ReceivedChunkView& chunk : chunks) {
         if (chunk.ignored)
             continue;
-        Append(chunk.bytes);
-        atLineStart_ = chunk.bytes.ends_with('\n') || chunk.bytes.ends_with('\r');
+        const std::string time = format_.Options().time
+                                     ? shown_.WallClockAt(chunk.time)
+                                           .toString(QStringLiteral("HH:mm:ss.zzz"))
+                                           .toStdString()
+                                     : std::string();
+        Append(format_.Received(LinkText(chunk.link), time, chunk.bytes));
     }
 }
 
-// Sent messages of a recording go to the log as lines of their own, never to a link.
-void TrafficLogPanel::ShowSent(const SentMessage& message) {
-    if (!rawDebug_.isChecked())
+// Sent messages go to the log as lines of their own: a replay's always (they went nowhere),
+// live ones when "Sent" asks for them.
+void TrafficLogPanel::ShowSent(const SentMessage& message, bool replayed) {
+    if (!ui_.rawDebug.isChecked() || (!replayed && !format_.Options().sent))
         return;
-    std::string line = atLineStart_ ? "" : "\n";
-    line += message.link == Link::Udp ? kReplaySentUdpPrefix : kReplaySentSerialPrefix;
-    AppendEscapedBytes(line,
+    std::string escaped;
+    AppendEscapedBytes(escaped,
                        {message.bytes.constData(), static_cast<std::size_t>(message.bytes.size())});
-    line += '\n';
-    Append(line);
-    atLineStart_ = true;
+    if (replayed && !format_.Options().sent) {
+        std::string line(message.link == Link::Udp ? kReplaySentUdpPrefix
+                                                   : kReplaySentSerialPrefix);
+        Append(format_.OwnLine(line + escaped));
+        return;
+    }
+    const std::string time = format_.Options().time ? shown_.WallClockAt(message.time)
+                                                          .toString(QStringLiteral("HH:mm:ss.zzz"))
+                                                          .toStdString()
+                                                    : std::string();
+    Append(format_.Sent(LinkText(message.link), time, escaped));
 }
 
 } // namespace torvane

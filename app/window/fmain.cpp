@@ -13,6 +13,7 @@
 #include "app/replay_bar.h"
 #include "app/replay_panel.h"
 #include "app/serial_name_completion.h"
+#include "app/status_messages.h"
 #include "app/stream_panel.h"
 #include "app/telemetry_plot.h"
 #include "app/traffic_log_panel.h"
@@ -74,13 +75,18 @@ void TFMain::FormCreate() {
 void TFMain::BuildPanels() {
     Ui::TFMain& ui = *ui_;
     QStatusBar& bar = *statusBar();
+    // The message field goes first, before any panel adds a field of its own.
+    statusMessages_ = std::make_unique<StatusMessages>(bar);
     replay_ = std::make_unique<ReplayPanel>(*this, *session_, *ui.PlotTelemetry, *ui.PageControl);
     health_ = std::make_unique<HealthPanel>(bar, *session_, *replay_, display_);
     readouts_ = std::make_unique<ReadoutsPanel>(
         ReadoutsPanel::Widgets{*ui.EditBatVoltageRaw, *ui.EditBatVoltage, *ui.EditM0Speed,
                                *ui.EditM1Speed, *ui.ShapeComBlink, *ui.CBComBlinkMute, bar},
         *replay_, display_);
-    trafficLog_ = std::make_unique<TrafficLogPanel>(*ui.MemoDebug, *ui.CBRawDebug, *replay_);
+    trafficLog_ = std::make_unique<TrafficLogPanel>(
+        TrafficLogPanel::Widgets{*ui.MemoDebug, *ui.CBRawDebug, *ui.CBLogTime, *ui.CBLogLink,
+                                 *ui.CBLogSent},
+        *replay_);
     displayForm_ = std::make_unique<DisplaySettingsForm>(
         DisplaySettingsForm::Widgets{*ui.EditBatVoltageConv, *ui.EditBatVoltageTresh,
                                      *ui.EditStaleTime, *ui.BConfigSet},
@@ -108,6 +114,20 @@ void TFMain::BuildPanels() {
     ui.PlotTelemetry->SetChannelMap(channels_->Store().Map());
     connect(&channels_->Store(), &ChannelMapStore::Changed, ui.PlotTelemetry,
             &TelemetryPlot::SetChannelMap);
+    // A series hidden from its legend entry is no longer plotted: the "Channels" page's "Plot"
+    // column says so and shows it again.
+    connect(ui.PlotTelemetry, &TelemetryPlot::SeriesHidden, this, [this](char channel) {
+        RunGuarded([&] {
+            const ChannelSettings* mapped = channels_->Store().Map().Find(channel);
+            if (!mapped || !mapped->plotted)
+                return;
+            ChannelSettings settings = *mapped;
+            settings.plotted = false;
+            if (const std::optional<QString> error =
+                    channels_->Store().SetChannel(channel, settings))
+                statusBar()->showMessage(*error);
+        });
+    });
     stream_ = std::make_unique<StreamPanel>(
         StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost, *ui.EditStreamPort, bar}, *session_,
         channels_->Store());
@@ -176,6 +196,7 @@ void TFMain::FormDestroy() {
     readouts_.reset();
     health_.reset();
     replay_.reset();
+    statusMessages_.reset();
     session_.reset();
 }
 

@@ -24,7 +24,7 @@ void SetUpAnchors(Ui::TFMain& controls) {
     new Anchors(controls.PageControl, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
                 controls.ClientArea, kDesignClientArea);
     // Pages grow exactly as their page control does.
-    new Anchors(controls.MemoDebug, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge,
+    new Anchors(controls.MemoDebug, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge,
                 controls.PageControl, kDesignPageControl);
     new Anchors(controls.BConfigSet, Qt::TopEdge | Qt::RightEdge, controls.PageControl,
                 kDesignPageControl);

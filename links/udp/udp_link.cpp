@@ -39,16 +39,26 @@ UdpLink::UdpLink(QObject* parent) : QObject(parent) {
 bool UdpLink::ListenOn(quint16 port, const QString& interfaceAddress) {
     socket_.abort();
     socketCreated_ = true;
+    listenError_ = QAbstractSocket::UnknownSocketError;
+    listenErrorText_.clear();
 
     QHostAddress address;
     if (!address.setAddress(interfaceAddress) ||
-        address.protocol() != QAbstractSocket::IPv4Protocol)
+        address.protocol() != QAbstractSocket::IPv4Protocol) {
+        listenError_ = QAbstractSocket::UnsupportedSocketOperationError;
+        listenErrorText_ = QStringLiteral("%1 is not an IPv4 address").arg(interfaceAddress);
         return false;
+    }
     // Not shared: a port that another socket holds must make the bind fail.
-    if (!socket_.bind(address, port, QAbstractSocket::DontShareAddress))
+    if (!socket_.bind(address, port, QAbstractSocket::DontShareAddress)) {
+        listenError_ = socket_.error();
+        listenErrorText_ = socket_.errorString();
         return false;
+    }
 
     if (!platform::EnableBroadcast(socket_.socketDescriptor())) {
+        listenError_ = QAbstractSocket::UnsupportedSocketOperationError;
+        listenErrorText_ = QStringLiteral("broadcast could not be enabled");
         socket_.abort();
         return false;
     }

@@ -99,19 +99,35 @@ TEST_F(TelemetryPlotTest, GraphsHoldOnlyThinnedPoints) {
     EXPECT_EQ(plot.History().Series('M')->Size(), 60'000u);
 }
 
-TEST_F(TelemetryPlotTest, ClickingALegendEntryHidesOrShowsItsSeries) {
+// The legend lists what is plotted and nothing else: a channel seen but not plotted takes no
+// room from the axes, and clicking an entry hides its series and takes the entry away.
+TEST_F(TelemetryPlotTest, TheLegendListsOnlyWhatIsPlotted) {
     Feed('M', 1);
-    Feed('z', 2);
+    Feed('N', 2);
+    Feed('z', 3);
     plot.Redraw();
-    const struct {
-        char channel;
-        bool shownAfterClick;
-    } clicks[] = {{'z', true}, {'z', false}, {'M', false}, {'M', true}};
-    for (const auto& click : clicks) {
-        QTest::mouseClick(&plot.Plot(), Qt::LeftButton, {}, LegendCentre(click.channel));
-        EXPECT_EQ(plot.SeriesShown(click.channel), click.shownAfterClick) << click.channel;
-        EXPECT_EQ(plot.Graph(click.channel)->visible(), click.shownAfterClick);
-    }
+    QCPLegend& legend = *plot.Plot().legend;
+    EXPECT_EQ(legend.itemCount(), 2);
+    EXPECT_EQ(legend.itemWithPlottable(plot.Graph('z')), nullptr);
+
+    plot.SetSeriesShown('z', true);
+    plot.Redraw();
+    EXPECT_EQ(legend.itemCount(), 3);
+    EXPECT_NE(legend.itemWithPlottable(plot.Graph('z')), nullptr);
+}
+
+TEST_F(TelemetryPlotTest, ClickingALegendEntryHidesItsSeriesAndTakesTheEntryAway) {
+    Feed('M', 1);
+    Feed('N', 2);
+    plot.Redraw();
+    QSignalSpy hidden(&plot, &TelemetryPlot::SeriesHidden);
+    QTest::mouseClick(&plot.Plot(), Qt::LeftButton, {}, LegendCentre('M'));
+    EXPECT_FALSE(plot.SeriesShown('M'));
+    EXPECT_FALSE(plot.Graph('M')->visible());
+    EXPECT_EQ(plot.Plot().legend->itemWithPlottable(plot.Graph('M')), nullptr);
+    ASSERT_EQ(hidden.size(), 1);
+    EXPECT_EQ(hidden[0][0].value<char>(), 'M');
+    EXPECT_TRUE(plot.SeriesShown('N'));
 }
 
 TEST_F(TelemetryPlotTest, FramesAreKeptButNeverDrawnOneByOne) {

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The prepared view has its caret at the start; an empty chunk brings it to the end.
         FeedCase{"OnlyAnEmptyChunk", {{""}}},
         // Line breaks only, so the ends of the log only ever hold whole lines.
-        FeedCase{"ExactlyTheBoundPushesOutMemoDebug", {{Lines(1, kTrafficLogMaxRows)}}},
+        FeedCase{"ExactlyTheBoundFillsTheLog", {{Lines(1, kTrafficLogMaxRows)}}},
         FeedCase{"OneLineOverTheBound", {{Lines(1, kTrafficLogMaxRows + 1)}}},
         FeedCase{"ManyLinesInManyChunksOfOneFlush", {Chunked(Lines(1, 1500), 100)}},
         FeedCase{"OverTheBoundOverSeveralFlushes",
@@ -192,9 +192,9 @@ TEST_F(TrafficLogFeedTimerTest, ChunkWaitsForTheTimerThenShows) {
     auto* feed = new TrafficLogFeed(view_);
     feed->Append("V0000001A\r");
     feed->Append("\nM00000010");
-    EXPECT_EQ(view_.toPlainText(), "MemoDebug\n");
+    EXPECT_EQ(view_.toPlainText(), "");
     ASSERT_TRUE(testing::WaitUntil([&] { return !feed->HasWaiting(); }));
-    EXPECT_EQ(view_.toPlainText(), "MemoDebug\nV0000001A\n\nM00000010");
+    EXPECT_EQ(view_.toPlainText(), "V0000001A\n\nM00000010");
 }
 
 TEST(TrafficLogFeedLifetimeTest, ViewGoingWithTextWaitingTakesTheFeedAlong) {

@@ -92,9 +92,10 @@ protected:
     QPlainTextEdit view_;
 };
 
-TEST_F(TrafficLogTest, PreparedViewHoldsOneLineMemoDebug) {
-    EXPECT_EQ(Text(), "MemoDebug\n");
-    EXPECT_EQ(CheckedRowCount(), 1);
+// The log starts empty: the view's name is no traffic.
+TEST_F(TrafficLogTest, PreparedViewIsEmpty) {
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(CheckedRowCount(), 0);
     EXPECT_FALSE(view_.isReadOnly());
 }
 
@@ -111,17 +112,17 @@ TEST(TrafficLogFontTest, ViewKeepsFollowingItsParentsFont) {
     EXPECT_TRUE(view->font().styleStrategy() & QFont::PreferNoShaping);
 }
 
-TEST_F(TrafficLogTest, FirstFrameLandsOnTheSecondLineWithTheCaretAfterIt) {
+TEST_F(TrafficLogTest, FirstFrameLandsOnTheFirstLineWithTheCaretAfterIt) {
     Receive("V0000001A");
-    EXPECT_EQ(Text(), "MemoDebug\nV0000001A");
-    EXPECT_EQ(CheckedRowCount(), 2);
+    EXPECT_EQ(Text(), "V0000001A");
+    EXPECT_EQ(CheckedRowCount(), 1);
     ExpectCaretAtEnd();
 }
 
 struct JoinCase {
     const char* name;
     std::vector<std::string_view> chunks;
-    const char16_t* logged; // what follows "MemoDebug\n"
+    const char16_t* logged;
 };
 
 void PrintTo(const JoinCase& row, std::ostream* out) {
@@ -133,7 +134,7 @@ class TrafficLogJoinTest : public TrafficLogTest, public ::testing::WithParamInt
 TEST_P(TrafficLogJoinTest, ChunksFollowEachOtherWithNothingBetween) {
     for (const std::string_view chunk : GetParam().chunks)
         Receive(chunk);
-    EXPECT_EQ(Text(), QStringLiteral("MemoDebug\n") + QString::fromUtf16(GetParam().logged));
+    EXPECT_EQ(Text(), QString::fromUtf16(GetParam().logged));
     ExpectCaretAtEnd();
 }
 
@@ -187,16 +188,17 @@ TEST_F(TrafficLogTest, EveryByteOtherThanALineBreakIsOneCharacterOnTheSameLine) 
         if (byte != '\r' && byte != '\n')
             all += static_cast<char>(byte);
     Receive(all);
-    ASSERT_EQ(view_.document()->blockCount(), 2);
+    ASSERT_EQ(view_.document()->blockCount(), 1);
     EXPECT_EQ(LastLine().size(), 254);
 }
 
 TEST_F(TrafficLogTest, UserTextStaysAndTheNextChunkGoesAtTheEnd) {
-    // The prepared view has its caret at the start of "MemoDebug".
+    Receive("V0000001A\n");
+    view_.moveCursor(QTextCursor::Start);
     QTest::keyClicks(&view_, "note ");
-    ASSERT_EQ(Text(), "note MemoDebug\n");
-    Receive("V0000001A");
-    EXPECT_EQ(Text(), "note MemoDebug\nV0000001A");
+    ASSERT_EQ(Text(), "note V0000001A\n");
+    Receive("M00000010");
+    EXPECT_EQ(Text(), "note V0000001A\nM00000010");
     ExpectCaretAtEnd();
 }
 
@@ -206,14 +208,56 @@ TEST_F(TrafficLogTest, UserSelectionGivesWayToTheCaretAtTheEnd) {
     selection.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
     view_.setTextCursor(selection);
     Receive("M00000010");
-    EXPECT_EQ(Text(), "MemoDebug\nV0000001A\nM00000010");
+    EXPECT_EQ(Text(), "V0000001A\nM00000010");
     ExpectCaretAtEnd();
 }
 
 TEST_F(TrafficLogTest, EmptyChunkChangesNoText) {
     Receive("V0000001A");
     Receive("");
-    EXPECT_EQ(Text(), "MemoDebug\nV0000001A");
+    EXPECT_EQ(Text(), "V0000001A");
+}
+
+// The text at the top of the view.
+QString TopLine(const QPlainTextEdit& view) {
+    return view.cursorForPosition(QPoint(0, 0)).block().text();
+}
+
+// Scrolled back, the operator reads on undisturbed by what comes in; back at the end, the log
+// follows the newest text again.
+TEST_F(TrafficLogTest, ScrolledBackTheRowsInViewStayUntilTheEndIsInViewAgain) {
+    QScrollBar& bar = *view_.verticalScrollBar();
+    Receive(Lines(1, 200));
+    ASSERT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
+    bar.setValue(50);
+    QCoreApplication::processEvents();
+    const QString top = TopLine(view_);
+    ASSERT_EQ(top, "line 0051");
+    Receive(Lines(201, 20));
+    EXPECT_EQ(TopLine(view_), top);
+    EXPECT_LT(bar.value(), bar.maximum());
+
+    // Back to the end as an operator goes there: Ctrl+End.
+    view_.setFocus();
+    QTest::keyClick(&view_, Qt::Key_End, Qt::ControlModifier);
+    Receive(Lines(221, 5));
+    EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
+    ExpectCaretAtEnd();
+    EXPECT_TRUE(Text().endsWith("line 0225\n"));
+}
+
+// Rows pushed out above the view take the scroll bar with them, so the rows in view stay.
+TEST_F(TrafficLogTest, ScrolledBackInAFullLogTheRowsInViewStayAsOldOnesGo) {
+    QScrollBar& bar = *view_.verticalScrollBar();
+    Receive(Lines(1, kTrafficLogMaxRows));
+    bar.setValue(500);
+    QCoreApplication::processEvents();
+    const QString top = TopLine(view_);
+    ASSERT_EQ(top, "line 0501");
+    Receive(Lines(1001, 30));
+    EXPECT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
+    EXPECT_EQ(TopLine(view_), top);
+    EXPECT_EQ(bar.value(), 470);
 }
 
 TEST_F(TrafficLogTest, ManyLinesInOneChunkLeaveTheLastThousand) {
@@ -232,23 +276,23 @@ TEST_F(TrafficLogTest, LinesOneByOneIntoAFullLogPushOutOneLineEach) {
 }
 
 TEST_F(TrafficLogTest, FullLogWithoutFinalBreakGrowsItsLastLine) {
-    Receive(Lines(1, 998) + "last");
+    Receive(Lines(1, 999) + "last");
     ASSERT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
     Receive("xyz");
     EXPECT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
-    EXPECT_EQ(Text().toStdString(), "MemoDebug\n" + Lines(1, 998) + "lastxyz");
+    EXPECT_EQ(Text().toStdString(), Lines(1, 999) + "lastxyz");
 }
 
 TEST_F(TrafficLogTest, FullLogEndingWithBreakLosesItsFirstLineToTheNextChunk) {
-    Receive(Lines(1, 999));
+    Receive(Lines(1, 1000));
     ASSERT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
     Receive("abc");
     EXPECT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
-    EXPECT_EQ(Text().toStdString(), Lines(1, 999) + "abc");
+    EXPECT_EQ(Text().toStdString(), Lines(2, 999) + "abc");
 }
 
 TEST_F(TrafficLogTest, WrappedLineInsideAChunkCountsAllItsRows) {
-    Receive(Lines(1, 999));
+    Receive(Lines(1, 1000));
     ASSERT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
     // The wrapped line ends up well above the part of the log in view.
     const std::string chunk = Frames(100) + "\n" + Lines(2001, 50);
@@ -266,15 +310,15 @@ TEST_F(TrafficLogTest, LongLineWrapsIntoRowsThatCount) {
 
 TEST_F(TrafficLogTest, OverTheBoundAWrappedLineLosesItsLeadingRowsAndKeepsTheRest) {
     const std::string wrapped = Frames(100);
-    Receive(wrapped + "\n" + Lines(1, 900));
+    Receive("first\n" + wrapped + "\n" + Lines(1, 900));
     Receive(Lines(901, kTrafficLogMaxRows - CheckedRowCount()));
     ASSERT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
     const std::vector<QString> before = DisplayedRows();
-    ASSERT_EQ(before[0], "MemoDebug");
+    ASSERT_EQ(before[0], "first");
     ASSERT_TRUE(QString::fromLatin1(wrapped).startsWith(before[1] + before[2] + before[3] +
                                                         before[4] + before[5] + before[6]));
 
-    // Three new lines push out three rows at once: "MemoDebug" and the first two rows of the
+    // Three new lines push out three rows at once: "first" and the first two rows of the
     // wrapped line. After that each new line pushes out the next row.
     Receive(Lines(2001, 3));
     EXPECT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
@@ -293,13 +337,14 @@ TEST_F(TrafficLogTest, OverTheBoundAWrappedLineLosesItsLeadingRowsAndKeepsTheRes
 // Regression: the vertical scroll bar came one turn of the event loop after the text had grown,
 // narrowing the rows after they had been counted, which left some 40 rows too many.
 TEST_F(TrafficLogTest, LineLongerThanTheBoundKeepsItsLastThousandRowsAtTheFinalWidth) {
+    Receive("first\n");
     ASSERT_FALSE(view_.verticalScrollBar()->isVisible());
     const std::string line = Frames(6000, " "); // some 1200 rows at the design width
     Receive(line);
     ASSERT_TRUE(view_.verticalScrollBar()->isVisible());
     EXPECT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
     const QString kept = Text();
-    EXPECT_FALSE(kept.contains(u"MemoDebug"));
+    EXPECT_FALSE(kept.contains(u"first"));
     EXPECT_LT(kept.size(), static_cast<qsizetype>(line.size()));
     EXPECT_TRUE(QString::fromLatin1(line).endsWith(kept));
     ExpectCaretAtEnd();
@@ -309,7 +354,7 @@ TEST_F(TrafficLogTest, LineLongerThanTheBoundKeepsItsLastThousandRowsAtTheFinalW
 // it paints, so each line out of sight counted as one row however many it wrapped into.
 TEST_F(TrafficLogTest, NarrowerViewCountsItsRowsAtTheNewWidth) {
     std::string lines;
-    for (int n = 1; n < kTrafficLogMaxRows; ++n)
+    for (int n = 1; n <= kTrafficLogMaxRows; ++n)
         lines += "V0000001A M00000010 N00000020\n";
     Receive(lines);
     ASSERT_EQ(CheckedRowCount(), kTrafficLogMaxRows);
@@ -346,10 +391,17 @@ TEST_F(TrafficLogTest, ScrollBarComesOnceTheLinesOverflowTheView) {
     EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
 }
 
-TEST_F(TrafficLogTest, NewestTextComesIntoViewAfterTheUserScrolledAway) {
+// Scrolled away to the top of a full log, the operator keeps reading there; the newest text
+// comes into view once they scroll back to the end.
+TEST_F(TrafficLogTest, NewestTextComesIntoViewOnceTheUserScrollsBackToTheEnd) {
     Receive(Lines(1, 1100));
-    view_.verticalScrollBar()->setValue(0);
-    Receive("V0000001A");
+    QScrollBar& bar = *view_.verticalScrollBar();
+    bar.setValue(0);
+    Receive("V0000001A"); // a row in, the top row out: the view stays at the top
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(TopLine(view_), "line 0102");
+    bar.setValue(bar.maximum());
+    Receive("M00000010");
     EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
     ExpectCaretAtEnd();
 }

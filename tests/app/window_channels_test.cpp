@@ -173,6 +173,10 @@ TEST_F(ChannelsWindowTest, ACrossingRaisesOneAlarmThatStaysUntilAcknowledged) {
                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Panel().Page().findChild<QPushButton*>(QStringLiteral("BAlarmAcknowledge"))->click();
     EXPECT_TRUE(ChannelAlarms()[0].acknowledged);
+    EXPECT_TRUE(AlarmField().startsWith(QStringLiteral("1 alarm(s): Temperature high on UDP")))
+        << "acknowledged, it stays in sight while it is active";
+    now += 100ms;
+    Deliver("T0000004D"); // 77, back inside
     EXPECT_EQ(AlarmField(), QString());
     EXPECT_EQ(beeps, 2);
 }
@@ -191,7 +195,8 @@ TEST_F(ChannelsWindowTest, TheAlertSoundsAgainUntilAcknowledgedUnlessMuted) {
     EXPECT_EQ(beeps, 1);
     Panel().Page().findChild<QPushButton*>(QStringLiteral("BAlarmAcknowledgeAll"))->click();
     EXPECT_EQ(Panel().ShownAlarms().UnacknowledgedCount(), 0u);
-    EXPECT_EQ(AlarmField(), QString());
+    EXPECT_TRUE(AlarmField().startsWith(QStringLiteral("2 alarm(s): ")))
+        << "still beyond their limits, both stay in sight";
 }
 
 // However late the display tick notices, the alarm is timed when the last frame became older

@@ -116,7 +116,7 @@ TEST_F(CommandTest, EnterInOtherFieldsSendsNothingAndStartsALineInTheLog) {
     Ui().PageControl->setCurrentWidget(Ui().TabDebug);
     Ui().MemoDebug->moveCursor(QTextCursor::End);
     QTest::keyClick(Ui().MemoDebug, Qt::Key_Return);
-    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\n\n"));
+    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("\n"));
 }
 
 struct SendUdpRow {

@@ -49,7 +49,10 @@ const ControlRow kTopArea[] = {
 
 const ControlRow kPages[] = {
     {"CBRawDebug", "Raw Debug", {0, 0, 85, 19}},
-    {"MemoDebug", nullptr, {0, 24, 370, 303}},
+    {"CBLogTime", "Time", {380, 2, 50, 19}},
+    {"CBLogLink", "Link", {436, 2, 50, 19}},
+    {"CBLogSent", "Sent", {492, 2, 50, 19}},
+    {"MemoDebug", nullptr, {0, 24, 722, 303}},
     {"Label2", "Battery Voltage Factor:", {8, 16, 120, 15}},
     {"EditBatVoltageConv", "0.003902912621359", {136, 12, 80, 21}},
     {"BConfigSet", "Set", {634, 12, 75, 25}},
@@ -115,7 +118,8 @@ TEST_F(LayoutTest, ControlsHaveTheirStartTextsAndPlaces) {
             }
         }
     }
-    EXPECT_EQ(window->Controls().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\n"));
+    // The log starts empty: its name is not traffic.
+    EXPECT_EQ(window->Controls().MemoDebug->toPlainText(), QString());
 }
 
 TEST_F(LayoutTest, WindowStartsAsDesigned) {
@@ -171,11 +175,33 @@ TEST_F(LayoutTest, ResizingFollowsTheAnchors) {
     QCoreApplication::processEvents();
 
     EXPECT_EQ(ui.PageControl->geometry(), page.adjusted(0, 0, 100, 100));
-    EXPECT_EQ(ui.MemoDebug->geometry(), memo.adjusted(0, 0, 0, 100));
+    EXPECT_EQ(ui.MemoDebug->geometry(), memo.adjusted(0, 0, 100, 100)); // the log fills the page
     EXPECT_EQ(ui.BConfigSet->geometry(), set.translated(100, 0));
     EXPECT_EQ(ui.BAbout->geometry(), about.translated(100, 0));
     EXPECT_EQ(ui.BOpenSerial->geometry(), open);
     EXPECT_EQ(ui.StatusBar->geometry(), QRect(0, 587, 829, 23));
+}
+
+// However small the operator makes the window, Go, Stop and Drive stay whole on the "Data"
+// page, and the plot keeps room enough to read.
+TEST_F(LayoutTest, GoStopAndDriveStayInReachAtTheSmallestSize) {
+    constexpr int kSmallestPlotHeight = 120;
+    window->show();
+    auto& ui = window->Controls();
+    window->resize(1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return window->size() != QSize(729, 510); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), window->minimumSize());
+    for (QWidget* button : {static_cast<QWidget*>(ui.BGo), static_cast<QWidget*>(ui.BStop),
+                            static_cast<QWidget*>(ui.BDrive)}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        const QRect inWindow(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window->rect().contains(inWindow));
+        EXPECT_EQ(button->visibleRegion(), QRegion(button->rect()));
+    }
+    EXPECT_GE(ui.PlotTelemetry->height(), kSmallestPlotHeight);
+    EXPECT_TRUE(ui.TabData->rect().contains(ui.PlotTelemetry->geometry()));
 }
 
 TEST_F(LayoutTest, FocusFollowsTheTabOrder) {

@@ -10,14 +10,16 @@
 #include "app/replay_bar.h"
 #include "app/telemetry_plot.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <qcustomplot.h>
 
 #include <optional>
@@ -153,7 +155,7 @@ TEST_F(ReplayWindowTest, AReplayIsShownInPlaceOfLiveDataWhichShowsAgainAtItsEnd)
         << bar.Label().text().toStdString();
     EXPECT_TRUE(bar.Label().text().endsWith(QStringLiteral(" / 1:00.0")))
         << bar.Label().text().toStdString();
-    EXPECT_LT(bar.Progress().value(), 100);
+    EXPECT_LT(bar.Position().value(), 100);
     EXPECT_EQ(&window->ShownSession(), &window->Replay()->Traffic());
     // The replay has a plot of its own in the live plot's place.
     TelemetryPlot& livePlot = *Ui().PlotTelemetry;
@@ -242,6 +244,72 @@ TEST_F(ReplayWindowTest, ClosingDuringAReplayWithLiveFramesWaitingEndsCleanly) {
     window.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// A frame a second for a minute: M holds the second it was recorded at.
+QByteArray MinuteOfSeconds() {
+    QByteArray records;
+    for (int second = 0; second <= 60; ++second)
+        records += QByteArray::number(second * 1'000'000) + " rx udp 192.168.1.79:4210 M" +
+                   QByteArray::number(second, 16).toUpper().rightJustified(8, '0') + "\\r\\n\n";
+    return records;
+}
+
+// The bar steers the replay: pause holds it, the slider goes forward and back, the speed list
+// runs it as fast as it goes; the recording's clock shows where it is.
+TEST_F(ReplayWindowTest, TheBarPausesSeeksAndSpeedsTheReplay) {
+    BuildAndShow();
+    const QString path = WriteRecording(QStringLiteral("minute.trec"), MinuteOfSeconds());
+    ASSERT_TRUE(window->StartReplay(path));
+    ReplayBar& bar = window->ReplayStatus();
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("0"); }));
+
+    bar.PauseButton().click();
+    ASSERT_NE(window->Replay(), nullptr);
+    EXPECT_TRUE(window->Replay()->Paused());
+    EXPECT_EQ(bar.PauseButton().text(), QStringLiteral("Play"));
+
+    // Forward to the middle: what came before it is shown at once, and the pause holds.
+    bar.Position().setValue(500);
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("30"); }))
+        << Ui().EditM0Speed->text().toStdString();
+    const SessionReplay* forward = window->Replay();
+    EXPECT_TRUE(forward->Paused());
+    EXPECT_EQ(forward->Position(), std::chrono::seconds(30));
+    window->ShowHealth();
+    QTest::qWait(300); // the bar's position timer
+    EXPECT_EQ(bar.Clock().text(),
+              ReplayClockText(forward->RecordingStart(), std::chrono::seconds(30)));
+    EXPECT_EQ(Ui().EditM0Speed->text(), QStringLiteral("30"));
+
+    // Back to a tenth: the recording is replayed anew up to there, still paused.
+    bar.Position().setValue(100);
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == QStringLiteral("6"); }))
+        << Ui().EditM0Speed->text().toStdString();
+    ASSERT_NE(window->Replay(), nullptr);
+    EXPECT_TRUE(window->Replay()->Paused());
+    EXPECT_EQ(window->Replay()->Position(), std::chrono::seconds(6));
+    EXPECT_EQ(window->ShownPlot().History().Series('M')->Size(), 7u);
+
+    // As fast as it goes, played on: the replay ends with the last second.
+    bar.Speed().setFocus();
+    QTest::keyClick(&bar.Speed(), Qt::Key_End);
+    EXPECT_EQ(bar.Speed().currentText(), QStringLiteral("Max"));
+    ASSERT_NE(window->Replay(), nullptr);
+    EXPECT_TRUE(window->Replay()->Pace().asFastAsPossible);
+    bar.PauseButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return window->Replay() == nullptr; }));
+    EXPECT_EQ(Ui().EditM0Speed->text(), QStringLiteral("60"));
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST(ReplayPositionAt, IsThePermilleOfTheLength) {
+    using std::chrono::microseconds;
+    EXPECT_EQ(ReplayPositionAt(0, microseconds(2'000)), microseconds(0));
+    EXPECT_EQ(ReplayPositionAt(250, microseconds(2'000)), microseconds(500));
+    EXPECT_EQ(ReplayPositionAt(1000, microseconds(2'000)), microseconds(2'000));
+    EXPECT_EQ(ReplayPositionAt(2000, microseconds(2'000)), microseconds(2'000));
+    EXPECT_EQ(ReplayPositionAt(-5, microseconds(2'000)), microseconds(0));
 }
 
 TEST_F(ReplayWindowTest, AMaxSpeedReplayShowsItsLastValuesItsTextAndWhatWasSent) {

@@ -51,7 +51,7 @@ TEST_F(SerialWindowTest, OpenShowsFramesAndCloseTurnsTheLampRed) {
     EXPECT_EQ(Ui().EditBatVoltageRaw->text(), QStringLiteral("1500"));
     EXPECT_EQ(Ui().EditM0Speed->text(), QStringLiteral("100"));
     EXPECT_EQ(Ui().ShapeComBlink->BrushColor(), clGreen);
-    EXPECT_TRUE(LogBecomes(QStringLiteral("MemoDebug\nV000005DCM00000064\nN00000007")));
+    EXPECT_TRUE(LogBecomes(QStringLiteral("V000005DCM00000064\nN00000007")));
 
     Ui().BCloseSerial->click();
     EXPECT_FALSE(window->Session().SerialOpen());

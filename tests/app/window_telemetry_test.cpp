@@ -4,6 +4,9 @@
 #include "app/lamp.h"
 #include "app/traffic_log_feed.h"
 
+#include <QCheckBox>
+#include <QRegularExpression>
+
 namespace torvane::testing {
 namespace window_telemetry_test {
 
@@ -138,7 +141,7 @@ TEST_F(WindowTest, EmptyDatagramKeepsListening) {
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "33"; }));
     EXPECT_TRUE(window->Session().UdpListening());
     EXPECT_EQ(Ui().ShapeUDPState->BrushColor(), clGreen);
-    EXPECT_TRUE(LogBecomes(QStringLiteral("MemoDebug\nM00000021")));
+    EXPECT_TRUE(LogBecomes(QStringLiteral("M00000021")));
 }
 
 TEST_F(WindowTest, RawDebugGatesTheLogPerDatagram) {
@@ -151,7 +154,24 @@ TEST_F(WindowTest, RawDebugGatesTheLogPerDatagram) {
     Ui().CBRawDebug->setChecked(false);
     SendToConsole("M00000003");
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "3"; }));
-    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("MemoDebug\nM00000002\n"));
+    EXPECT_EQ(Ui().MemoDebug->toPlainText(), QStringLiteral("M00000002\n"));
+}
+
+// As a serial terminal can: each line with the time it came, its link and direction, and what
+// the console sent as lines of their own.
+TEST_F(WindowTest, LogMarksTimeLinkAndSentMessagesWhenAsked) {
+    BuildAndShow();
+    for (QCheckBox* box : {Ui().CBRawDebug, Ui().CBLogTime, Ui().CBLogLink, Ui().CBLogSent})
+        box->setChecked(true);
+    SendToConsole("M00000021\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "33"; }));
+    Ui().BGo->click();
+    ASSERT_TRUE(WaitUntil([&] { return Ui().MemoDebug->toPlainText().contains("tx]"); }));
+    const QRegularExpression expected(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[udp rx\\] M00000021\n"
+                       "\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[udp tx\\] \\S+\n$"));
+    EXPECT_TRUE(expected.match(Ui().MemoDebug->toPlainText()).hasMatch())
+        << Ui().MemoDebug->toPlainText().toStdString();
 }
 
 // The moment the readouts show a datagram, its text still waits for the log's next flush:
@@ -166,7 +186,7 @@ TEST_F(WindowTest, ClearingRawDebugShowsAtOnceWhatCameWhileChecked) {
     });
     SendToConsole("M00000002\r\n");
     ASSERT_TRUE(WaitUntil([&] { return !logAtClearing.isEmpty(); }));
-    EXPECT_EQ(logAtClearing.toStdString(), "MemoDebug\nM00000002\n");
+    EXPECT_EQ(logAtClearing.toStdString(), "M00000002\n");
 }
 
 TEST_F(WindowTest, ClosingWithLogTextWaitingIsClean) {
@@ -195,7 +215,7 @@ TEST_F(WindowTest, SplitLineBreakOverDatagramsLeavesAnEmptyLine) {
     SendToConsole("M00000001\r");
     SendToConsole("\nM00000002\r\n");
     ASSERT_TRUE(WaitUntil([&] { return Ui().EditM0Speed->text() == "2"; }));
-    EXPECT_TRUE(LogBecomes(QStringLiteral("MemoDebug\nM00000001\n\nM00000002\n")));
+    EXPECT_TRUE(LogBecomes(QStringLiteral("M00000001\n\nM00000002\n")));
 }
 
 } // namespace window_telemetry_test

@@ -24,6 +24,22 @@ quint16 FreePort() {
 
 using UdpListenAgainTest = WindowTest;
 
+// A second console on the same machine, or any program holding the port: the console says why
+// it hears nothing by UDP instead of just a red lamp.
+TEST_F(UdpListenAgainTest, APortAnotherProgramHoldsIsSaidWithItsReason) {
+    BuildAndShow();
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    Ui().EditUDPPort->setText(QString::number(holder.localPort()));
+    QTest::keyClick(Ui().EditUDPPort, Qt::Key_Return);
+    EXPECT_FALSE(window->Session().UdpListening());
+    EXPECT_EQ(Ui().ShapeUDPState->BrushColor(), clRed);
+    EXPECT_TRUE(Ui().StatusBar->currentMessage().contains(
+        QStringLiteral("port %1 is used by another program").arg(holder.localPort())))
+        << Ui().StatusBar->currentMessage().toStdString();
+    EXPECT_TRUE(dialogs.texts.empty());
+}
+
 // Regression: once the socket had closed there was no way to listen again short of a restart.
 TEST_F(UdpListenAgainTest, EnterAfterTheSocketClosedListensAgain) {
     BuildAndShow();

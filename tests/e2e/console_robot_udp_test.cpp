@@ -197,15 +197,15 @@ TEST_F(ConsoleRobotUdpTest, DrivingFollowsTheKeysAndTheGamepadAndStopsOnLettingG
 }
 
 TEST_F(ConsoleRobotUdpTest, RawDebugLogsTheTelemetryLinesOnlyWhileChecked) {
-    const std::string initialLog = "MemoDebug\n";
+    const std::string initialLog; // the log starts empty
     std::uint64_t handled = window->FramesHandled();
     ASSERT_TRUE(WaitUntil([&] { return window->FramesHandled() >= handled + kFramesWatched; }));
     EXPECT_EQ(Ui().MemoDebug->toPlainText().toStdString(), initialLog);
 
-    // The complete lines logged after the first, when the log still begins with it.
+    // The complete lines logged: each datagram of the robot is a whole line.
     const auto loggedLines = [&] {
         QStringList lines = Ui().MemoDebug->toPlainText().split(u'\n');
-        if (lines.size() < 2 || lines.takeFirst() != QStringLiteral("MemoDebug"))
+        if (lines.size() < 2)
             return QStringList();
         lines.removeLast(); // the line under way, empty after a line break
         return lines;

@@ -22,6 +22,7 @@ namespace operator_desktop_test {
 // Places in the window (the design layout).
 constexpr Spot kDriveButton{624, 206};
 constexpr Spot kGoButton{594, 178};
+constexpr Spot kStopButton{654, 178};
 constexpr Spot kSpanList{39, 276};
 constexpr Spot kConfigTab{90, 141};
 constexpr Spot kAboutButton{674, 210};
@@ -45,6 +46,23 @@ TEST_F(OperatorDesktopTest, ADriveKeyLetGoIntoAListStops) {
     for (next = Next(1500ms); !next.empty(); next = Next(1500ms))
         EXPECT_EQ(next, kStop) << "moving after Up was let go in the list";
     Keys(QStringLiteral("key"), QStringLiteral("Escape"));
+}
+
+// The operator shrinks the window as far as the window manager lets them: Stop is still there,
+// whole, where it was, and stops the robot.
+TEST_F(OperatorDesktopTest, StopIsInReachAtTheSmallestWindow) {
+    Click(kGoButton);
+    EXPECT_EQ(Next(), kGo);
+    Xdotool({QStringLiteral("windowsize"), window_, QStringLiteral("100"), QStringLiteral("100")});
+    ProcessEventsFor(500ms);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))"))
+            .match(Xdotool({QStringLiteral("getwindowgeometry"), window_}));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_LT(size.captured(1).toInt(), 729) << "the window did not shrink";
+    EXPECT_GT(size.captured(1).toInt(), kStopButton.x + 24) << "Stop is cut";
+    Click(kStopButton);
+    EXPECT_GE(StopsOnly(), 1);
 }
 
 // Go, then a dialog, then Escape there out of habit: the stop goes out (repeated) and the

@@ -170,6 +170,86 @@ INSTANTIATE_TEST_SUITE_P(Factors, SessionReplayPaceTest,
                                            PaceRow{"PastTheEnd", 1.0, 500, 10, 90'000}),
                          RowName());
 
+// Ten records, at 0, 10, 20, ... 90 ms into the recording.
+std::string TenRecords() {
+    std::string records;
+    for (int i = 0; i < 10; ++i)
+        records += std::to_string(i * 10'000) + " rx serial M0000000" + std::to_string(i) + "\n";
+    return records;
+}
+
+TEST_F(SessionReplayTest, APauseHoldsThePositionAndTheReplayResumesFromIt) {
+    Open(TenRecords());
+    ASSERT_TRUE(replay.Start());
+    now = 25;
+    replay.ProcessDue();
+    ASSERT_EQ(replay.RecordsRead(), 3u);
+    replay.SetPaused(true);
+    now = 60;
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 3u);
+    EXPECT_EQ(replay.Position(), 25ms);
+    EXPECT_TRUE(replay.Running());
+    replay.SetPaused(false);
+    now = 70; // 10 ms after resuming: 35 ms into the recording
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 4u);
+    EXPECT_EQ(replay.Position(), 35ms);
+}
+
+TEST_F(SessionReplayTest, AChangeOfPaceTakesEffectFromWhereTheReplayIs) {
+    Open(TenRecords());
+    ASSERT_TRUE(replay.Start());
+    now = 20;
+    replay.ProcessDue();
+    ASSERT_EQ(replay.RecordsRead(), 3u);
+    replay.SetPace({4.0, false});
+    now = 25; // 20 ms, then 5 ms at four times the pace
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 5u);
+    EXPECT_EQ(replay.Position(), 40ms);
+    replay.SetPace({0.25, false});
+    now = 65; // 40 ms at a quarter of the pace
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 6u);
+    EXPECT_EQ(replay.Position(), 50ms);
+}
+
+TEST_F(SessionReplayTest, SeekingForwardHandlesWhatCameBeforeAndGoesOnFromThere) {
+    Open(TenRecords());
+    ASSERT_TRUE(replay.Start());
+    replay.ProcessDue();
+    ASSERT_EQ(replay.RecordsRead(), 1u);
+    replay.SeekForward(60ms);
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 7u);
+    EXPECT_EQ(replay.Position(), 60ms);
+    EXPECT_EQ(frames.size(), 7u); // every record before the target went through the pipeline
+    now = 15;
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 8u);
+    EXPECT_EQ(replay.Position(), 75ms);
+    // Back is no way for a reader that goes forward only.
+    replay.SeekForward(10ms);
+    replay.ProcessDue();
+    EXPECT_EQ(replay.Position(), 75ms);
+}
+
+TEST_F(SessionReplayTest, APausedReplaySeeksAndStaysPausedThere) {
+    Open(TenRecords());
+    ASSERT_TRUE(replay.Start());
+    replay.ProcessDue();
+    replay.SetPaused(true);
+    replay.SeekForward(80ms);
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 9u);
+    EXPECT_EQ(replay.Position(), 80ms);
+    now = 500;
+    replay.ProcessDue();
+    EXPECT_EQ(replay.RecordsRead(), 9u);
+    EXPECT_TRUE(replay.Running());
+}
+
 TEST_F(SessionReplayTest, MaxSpeedGoesInBatchesOfBoundedSize) {
     std::string records;
     const std::size_t count = SessionReplay::kBatchRecords * 2 + 5;

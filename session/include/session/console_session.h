@@ -67,6 +67,9 @@ public:
     bool ListenUdp(quint16 port, const QString& interfaceAddress);
     bool UdpSocketCreated() const { return udp_.SocketCreated(); }
     bool UdpListening() const { return udp_.Listening(); }
+    // Why the last ListenUdp failed (see UdpLink::ListenError).
+    QAbstractSocket::SocketError UdpListenError() const { return udp_.ListenError(); }
+    QString UdpListenErrorText() const { return udp_.ListenErrorText(); }
     quint16 UdpLocalPort() const { return udp_.LocalPort(); }
     int UdpReceiveBufferSize() const { return udp_.ReceiveBufferSize(); }
 

@@ -72,8 +72,18 @@ public:
 
     // The clock that paces the replay (steady time); tests pass their own.
     void SetClock(std::function<TrafficTime()> clock);
-    void SetPace(ReplayPace pace) { pace_ = pace; }
+    // Takes effect at once, from where the replay is: a change of pace never skips a record
+    // nor goes back.
+    void SetPace(ReplayPace pace);
     ReplayPace Pace() const { return pace_; }
+    // A paused replay handles no more records until it is resumed, where it stopped.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+    // Moves on to `target` time into the recording: every record before it is handled at once,
+    // in batches as at full speed, and the replay goes on from there at its pace (or stays
+    // paused there). A target behind the position reached changes nothing: a recording is
+    // read forward only, so going back means replaying it anew.
+    void SeekForward(std::chrono::microseconds target);
 
     // Starts at the first record of the recording opened; a replay runs once, so false when
     // nothing was opened or it ran already.
@@ -107,7 +117,9 @@ signals:
     void Finished(const std::optional<torvane::ReplayError>& error);
 
 private:
-    void ScheduleNext();
+    void ScheduleNext(std::chrono::microseconds due);
+    // Sets the anchor to where the replay is now by the clock.
+    void Reanchor();
     void Finish(std::optional<ReplayError> error);
     std::chrono::microseconds DueUpTo() const;
     void Handle(const RecordView& record);
@@ -129,7 +141,12 @@ private:
     UdpSender sender_;
     const UdpSender noSender_; // serial chunks'
     QTimer timer_;
-    TrafficTime startedAt_{};
+    // Where the replay's clock and the recording met last: at the start, and at every change of
+    // pace, pause or seek. Records are due up to this position plus the time since, times the
+    // pace.
+    TrafficTime anchorClock_{};
+    std::chrono::microseconds anchorPosition_{0};
+    bool paused_ = false;
     std::chrono::microseconds position_{0};
     std::chrono::microseconds length_{0};
     RecordingWallTime recordingStart_{};

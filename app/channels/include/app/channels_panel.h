@@ -42,6 +42,7 @@ class QWidget;
 namespace torvane {
 
 class ConsoleSession;
+class ElidedLabel;
 class ReplayPanel;
 class TrafficPipeline;
 
@@ -88,7 +89,7 @@ public:
     QTableView& TableView();
     AlarmListModel& AlarmList() { return alarmList_; }
     QTableView& AlarmView();
-    QLabel& AlarmField() { return *alarmField_; }
+    QLabel& AlarmField();
     QPushButton& MuteButton();
 
 protected:
@@ -140,7 +141,7 @@ private:
     QPushButton* acknowledge_ = nullptr;
     QPushButton* acknowledgeAll_ = nullptr;
     QPushButton* mute_ = nullptr;
-    QLabel* alarmField_ = nullptr;
+    ElidedLabel* alarmField_ = nullptr;
     QTimer timer_;
 
     std::function<void()> beeper_;

@@ -11,6 +11,8 @@ class QStatusBar;
 
 namespace torvane {
 
+class ElidedLabel;
+
 class LinkHealthFields : public QObject {
     Q_OBJECT
 public:
@@ -23,12 +25,12 @@ public:
     void ShowLive(const LinkHealthReport& serial, const LinkHealthReport& udp);
     void HideLive();
     const QLabel& Field(Link link) const;
-    const QLabel& LiveField() const { return *live_; }
+    const QLabel& LiveField() const;
 
 private:
-    QLabel* serial_;
-    QLabel* udp_;
-    QLabel* live_;
+    ElidedLabel* serial_;
+    ElidedLabel* udp_;
+    ElidedLabel* live_;
 };
 
 } // namespace torvane

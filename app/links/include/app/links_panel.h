@@ -6,6 +6,7 @@
 
 #include "links/link_result.h"
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +25,11 @@ class ConsoleSession;
 class Lamp;
 class ReplayPanel;
 struct UdpSender;
+
+// What the status bar says when the console cannot listen on UDP `port`, with the reason the
+// system gave (another program holding the port, a port that needs privileges).
+QString UdpListenFailureText(int port, QAbstractSocket::SocketError error,
+                             const QString& systemText);
 
 class LinksPanel : public QObject {
     Q_OBJECT

@@ -78,6 +78,8 @@ public:
     // Which wall-clock time the frames' clock reads `time` at: now, unless told otherwise (a
     // replay's frames happened when the recording began).
     void SetWallClockAt(TrafficTime time, std::chrono::system_clock::time_point wall);
+    // A series shown has an entry in the legend; a hidden one has none, so the legend lists
+    // only what is plotted.
     void SetSeriesShown(char channel, bool shown);
     bool SeriesShown(char channel) const;
     bool HasSeries(char channel) const;
@@ -104,6 +106,8 @@ public:
 
 signals:
     void SaveFailed(const QString& text);
+    // The operator hid a series by clicking its legend entry.
+    void SeriesHidden(char channel);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -10,6 +10,7 @@
 #include "session/console_session.h"
 #include "session/session_replay.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -42,6 +43,12 @@ public:
     std::optional<QString> Start(const QString& path, ReplayPace pace = {});
     // Ends the replay under way; live data is shown again.
     void End();
+    // Steering the replay under way, as its bar does.
+    void SetPaused(bool paused);
+    void SetPace(ReplayPace pace);
+    // Goes to `position` into the recording: forward by handling what comes before it at once,
+    // back by replaying the recording anew up to it (Started is emitted again).
+    void SeekTo(std::chrono::microseconds position);
 
     bool Running() const { return replay_ != nullptr; }
     // The replay under way, or null.
@@ -52,6 +59,9 @@ public:
     // The bar shown during a replay, below the window.
     ReplayBar& Bar();
 
+    // The clock time of `time` on the shown session's clock: for a replay, its recording's.
+    QDateTime WallClockAt(TrafficTime time) const;
+
     // The display settings the replay's session and plot take too.
     void SetDisplay(const DisplayValues& values);
 
@@ -59,8 +69,8 @@ signals:
     // Chunks and frames in the order they came; never empty.
     void ChunksShown(std::span<const torvane::ReceivedChunkView> chunks);
     void FramesShown(std::span<const torvane::DecodedFrame> frames);
-    // A message the recording says was sent (it goes nowhere).
-    void SentShown(const torvane::SentMessage& message);
+    // A message sent: live, or one the recording says was sent (`replayed`; it goes nowhere).
+    void SentShown(const torvane::SentMessage& message, bool replayed);
     void Started();
     // The replay ended (at its end, by the operator or with an error); live data is shown. Right
     // before it, LiveStateShown brings the last live frame of each channel that came meanwhile.
@@ -70,6 +80,13 @@ signals:
     void Failed(const QString& text);
 
 private:
+    // Replays `path` from its start, moving on to `seekTo` at once.
+    std::optional<QString> Begin(const QString& path, ReplayPace pace, bool paused,
+                                 std::chrono::microseconds seekTo);
+    // Lets the replay under way go, with no signal: what it showed stays until the next.
+    void Drop();
+    // Shows live data again, with the live frames that came meanwhile.
+    void BackToLive();
     void ShowPosition();
     TrafficClock::duration StaleAfter() const;
     void Finished(const std::optional<ReplayError>& error);

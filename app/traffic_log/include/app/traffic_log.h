@@ -15,16 +15,17 @@ inline constexpr int kTrafficLogMaxRows = 1000;
 
 // Sets up a view for the log: undo off (removed text must not stay in memory), wrapping at the
 // view's width anywhere in a line (raw traffic rarely has spaces), no text shaping (the font's
-// family and size still follow the parent's), and the initial text "MemoDebug" followed by a line
-// break.
+// family and size still follow the parent's), and no text.
 void PrepareTrafficLogView(QPlainTextEdit& view);
 
 // Appends a received chunk exactly as received, keeps the caret at the end with the newest text
-// in view, and trims the oldest displayed rows so that at most kTrafficLogMaxRows remain.
-// Each byte is one character (Latin-1). CR LF, a lone CR and a lone LF are each one line break;
-// a chunk that does not begin with one continues the last line. Control bytes other than tab and
-// the line breaks show as their Unicode control pictures (NUL as U+2400, DEL as U+2421), and the
-// C1 controls 0x80..0x9F as U+FFFD, so nothing received is invisible or reshapes the layout.
+// in view (unless the operator has scrolled back from the end: then the rows in view stay there
+// until the view is scrolled to the end again), and trims the oldest displayed rows so that at most
+// kTrafficLogMaxRows remain. Each byte is one character (Latin-1). CR LF, a lone CR and a lone LF
+// are each one line break; a chunk that does not begin with one continues the last line. Control
+// bytes other than tab and the line breaks show as their Unicode control pictures (NUL as U+2400,
+// DEL as U+2421), and the C1 controls 0x80..0x9F as U+FFFD, so nothing received is invisible or
+// reshapes the layout.
 void AppendTrafficLog(QPlainTextEdit& view, std::string_view chunk);
 
 // How wide the view shows each byte and where its rows wrap, for WithinRowCapacity.

@@ -34,6 +34,7 @@ class ReadoutsPanel;
 class RecordControl;
 class ReplayBar;
 class ReplayPanel;
+class StatusMessages;
 class StreamPanel;
 class TelemetryPlot;
 class TrafficLogPanel;
@@ -134,6 +135,7 @@ private:
     FileChooser fileChooser_;
     std::unique_ptr<ConsoleSession> session_;
     // The feature panels, built in this order and torn down in reverse.
+    std::unique_ptr<StatusMessages> statusMessages_;
     std::unique_ptr<ReplayPanel> replay_;
     std::unique_ptr<HealthPanel> health_;
     std::unique_ptr<ReadoutsPanel> readouts_;

@@ -42,6 +42,12 @@ public:
     // raises nothing; the socket then stays here, closed. Callers read Listening() instead.
     bool ListenOn(quint16 port, const QString& interfaceAddress);
 
+    // Why the last ListenOn failed, as the socket reported it: AddressInUseError when another
+    // program holds the port, SocketAccessError when the port needs privileges, and so on;
+    // UnknownSocketError with no text after one that succeeded.
+    QAbstractSocket::SocketError ListenError() const { return listenError_; }
+    QString ListenErrorText() const { return listenErrorText_; }
+
     bool SocketCreated() const;    // true from the first ListenOn on, even when the bind failed
     bool Listening() const;        // bound and open
     quint16 LocalPort() const;     // the bound port, 0 when not listening
@@ -83,6 +89,8 @@ private:
     QUdpSocket socket_{this};
     TargetResolver resolver_{this};
     bool socketCreated_ = false;
+    QAbstractSocket::SocketError listenError_ = QAbstractSocket::UnknownSocketError;
+    QString listenErrorText_;
     int receiveBufferBytes_ = 0; // read back once after binding
     std::vector<char> receiveBuffer_;
     bool pushing_ = false;     // inside OnReadyRead
