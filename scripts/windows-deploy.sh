@@ -10,7 +10,7 @@ build="$1" prefix="$2" out="$3"
 mingw=x86_64-w64-mingw32
 # Where the DLLs come from: the cross-built libraries, then Debian's MinGW runtime (GCC's
 # posix-thread runtime and winpthread).
-search=("$prefix/bin" "/usr/lib/gcc/$mingw/$("$mingw-g++-posix" -dumpversion)-posix" "/usr/$mingw/lib")
+search=("$prefix/bin" "$(dirname "$("$mingw-g++-posix" -print-libgcc-file-name)")" "/usr/$mingw/lib")
 # The plug-ins: the window system, and the native look of the widgets.
 plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll)
 system="$(grep -v '^\s*#' "$root/dist/windows/system-dlls.txt" | awk 'NF { print tolower($1) }')"
