@@ -5,8 +5,9 @@
 # user's own folder; the Linux simulated robot sends it telemetry on loopback and the readouts
 # move; Go reaches the robot, Escape gives the repeated stops, closing the window stops; config.ini
 # is written at close with CR LF, in that folder only, and the next start uses it; logging off
-# (Wine's end of session) stops the robot and saves; the uninstaller removes the program and its
-# menu entry and leaves config.ini. Screenshots of each state go to the output folder.
+# (Wine's end of session) stops the robot; a Wine COM port mapped to the robot's pseudo-terminal
+# carries telemetry in and the stop out; the uninstaller removes the program and its menu entry
+# and leaves config.ini. Screenshots of each state go to the output folder.
 #   scripts/windows-operator-test.sh SETUP_EXE NATIVE_TORVANE_ROBOT OUTPUT_FOLDER
 # Sends only to 127.0.0.1, on ports the system picks.
 set -euo pipefail
@@ -164,6 +165,38 @@ if start_console; then
     check "logging off stops the robot" test "$(count "$STOP")" -gt "$before"
     wineserver -w
 fi
+
+# --- serial: a Wine COM port mapped to the robot's pseudo-terminal, opened at start ("Auto")
+say "serial: COM5 on the robot's pseudo-terminal"
+"$robot_program" --no-udp --pty --rate 20 >"$work/serial-robot.log" 2>&1 &
+serial_pid=$!
+pids+=($serial_pid)
+if wait_for 10 grep -q "pseudo-terminal /dev/" "$work/serial-robot.log"; then
+    pty="$(sed -n 's|.*pseudo-terminal \(/dev/[^ ]*\).*|\1|p' "$work/serial-robot.log" | head -n1)"
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$pty" /f >/dev/null 2>&1
+    wineserver -k || true
+    wineserver -w || true
+    printf '[Main]\r\nEditSerialName_Text=COM5\r\nCBAutoOpen_Checked=1\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%s\r\nEditUDPPort_Text=%s\r\nFMain_Left=10\r\nFMain_Top=10\r\n' \
+        "$robot_port" "$console_port" >"$data_folder/config.ini"
+    kill "$robot_pid" 2>/dev/null || true # telemetry from here on comes over the serial line only
+    if start_console; then
+        shot 6-serial-a
+        sleep 1
+        shot 7-serial-b
+        readouts 6-serial-a
+        readouts 7-serial-b
+        check "the readouts move with telemetry over COM5" \
+            bash -c "! cmp -s '$work/6-serial-a-readouts.png' '$work/7-serial-b-readouts.png'"
+        xdotool key Escape
+        check "Escape's stop goes out over COM5" \
+            wait_for 5 bash -c "grep -qF 'pty $STOP' '$work/serial-robot.log'"
+        close_window || fail "the window did not close"
+        wineserver -w
+    fi
+else
+    fail "the robot opened no pseudo-terminal"
+fi
+cp "$work/serial-robot.log" "$out/serial-robot.log"
 
 # --- uninstall
 say "silent uninstall"
