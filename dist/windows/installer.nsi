@@ -102,10 +102,15 @@ Section "Torvane"
     !insertmacro InstallFiles
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
-    ; The installing user's settings folder; with /AllUsers each user's is made by the first
-    ; start from the Start menu's entry (see docs/windows.md).
+    ; The installing user's settings folder; with /AllUsers every other user makes theirs once
+    ; (see docs/windows.md).
+    SetShellVarContext current
     CreateDirectory "$LOCALAPPDATA\${PRODUCT}"
-    SetOutPath "$DataFolder"
+    ${If} $AllUsers = 1
+        SetShellVarContext all
+    ${EndIf}
+    ; The entry's working folder is $OUTDIR, set as it is: for /AllUsers it holds the variable.
+    StrCpy $OUTDIR "$DataFolder"
     CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\torvane.exe" "" "$INSTDIR\torvane.exe" 0 \
         SW_SHOWNORMAL "" "Operator console for small two-motor robots"
     SetOutPath "$INSTDIR"
