@@ -10,8 +10,10 @@ set(TORVANE_WINDOWS_PREFIX "$ENV{TORVANE_WINDOWS_PREFIX}" CACHE PATH
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TORVANE_WINDOWS_PREFIX)
 
 if(TORVANE_WINDOWS_PREFIX)
+    # The packages' folder, not the prefix itself: CMake re-roots a prefix path equal to a root
+    # path into a path that does not exist (Qt's toolchain file does the same).
     list(APPEND CMAKE_FIND_ROOT_PATH ${TORVANE_WINDOWS_PREFIX})
-    list(APPEND CMAKE_PREFIX_PATH ${TORVANE_WINDOWS_PREFIX})
+    list(APPEND CMAKE_PREFIX_PATH ${TORVANE_WINDOWS_PREFIX}/lib/cmake)
     # Qt's tools (moc, uic, rcc) are the host's, of the same Qt version.
     set(QT_HOST_PATH /usr)
     set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
