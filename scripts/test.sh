@@ -43,7 +43,8 @@ step() {
 for preset in asan fuzz release windows-core portability windows windows-setup; do
     rm -rf "build/$preset"
 done
-rm -f build/windows-core.log build/windows-console.log build/windows-core.seconds build/windows-console.failed
+rm -f build/windows-core.log build/windows-console.log build/windows-core.seconds \
+    build/windows-console.seconds build/windows-console.failed
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 step "npm ci" npm ci --prefix "$root/tests/mcap_reader" --no-audit --no-fund
@@ -64,6 +65,7 @@ windows_start="$SECONDS"
         echo "windows console" >build/windows-console.failed
         exit 1
     }
+    echo "$((SECONDS - windows_start))" >build/windows-console.seconds
 ) &
 windows_pid=$!
 # A failing step ends the command; the Windows core ends with it.
@@ -87,7 +89,8 @@ fi
 tail -n 20 "$windows_log"
 tail -n 25 "$console_log"
 timings+=("$(printf '%-12s %5d s (beside the tests, fuzz and package)' "windows core" "$(cat build/windows-core.seconds)")")
-timings+=("$(printf '%-12s %5d s (after the core, beside the rest)' "windows gui" $((SECONDS - windows_start - $(cat build/windows-core.seconds))))")
+timings+=("$(printf '%-12s %5d s (after the core, beside the rest)' "windows gui" \
+    $(($(cat build/windows-console.seconds) - $(cat build/windows-core.seconds))))")
 
 printf '%s\n' "${timings[@]}"
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
