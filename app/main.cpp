@@ -6,11 +6,13 @@
 #include "app/fmain.h"
 #include "app/recording_exports.h"
 #include "app/replay_bar.h"
+#include "platform/command_line.h"
 #include "platform/font_warm_up.h"
 #include "platform/quit_signals.h"
 #include "version/version.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -46,6 +48,10 @@ int Exported(const QString& error) {
 // Prints the help or the version and gives the exit status; nothing when the window should open.
 std::optional<int> Answer(const torvane::ConsoleCommandLine& commandLine) {
     using Outcome = torvane::ConsoleCommandLine::Outcome;
+    if (commandLine.outcome == Outcome::Run)
+        return std::nullopt;
+    // What runs without a window writes to the shell's console, also on Windows.
+    torvane::UseParentConsole();
     switch (commandLine.outcome) {
     case Outcome::Run:
         return std::nullopt;
@@ -76,9 +82,7 @@ int main(int argc, char* argv[]) {
     // Help and version are answered before the window system is reached, so they work without a
     // display. Qt's own options are known only once QApplication has taken them out, so the
     // line is refused, if at all, after that.
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList rawArguments = torvane::CommandLineArguments(argc, argv);
     if (const torvane::ConsoleCommandLine early = torvane::ParseConsoleCommandLine(rawArguments);
         early.outcome != torvane::ConsoleCommandLine::Outcome::Error)
         if (const std::optional<int> status = Answer(early))
@@ -113,6 +117,12 @@ int main(int argc, char* argv[]) {
         qWarning("torvane: %s", qPrintable(error));
     QObject::connect(&quitSignals, &torvane::QuitSignals::Received, &window,
                      &torvane::TFMain::CloseOnQuitRequest);
+    // Logging off or shutting down asks a GUI program through the session manager, not a
+    // signal (on Windows WM_QUERYENDSESSION; the process ends right after WM_ENDSESSION, and
+    // no close event comes): the window closes while it is asked, so the stop goes out and the
+    // settings are saved before the process is ended.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.CloseOnQuitRequest(); });
     // The window is shown from inside the event loop, so a dialog of its start-up (a setting
     // that cannot be read, a recording that cannot be replayed) is a loop nested in it, which a
     // request to quit ends together with it, as it ends any later dialog. Shown before the loop

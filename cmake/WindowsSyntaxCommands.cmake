@@ -13,10 +13,11 @@ foreach(required DATABASE SOURCE_DIR COMPILER SHIM_DIR OUTPUT)
     endif()
 endforeach()
 
-# The console's Qt-using layers; platform/ only where it is shared by all systems. The simulated
-# robot, a Linux tool serving a pseudo-terminal, is left to the header and call check.
-set(checked_folders "^(text|links|session|app|platform)/")
-set(system_folders "(^|/)(posix|windows)/")
+# The console's Qt-using layers and the simulated robot; platform/ only where it is shared by all
+# systems, the robot without its pseudo-terminal (robot/pty_link_windows.cpp stands in for it on
+# Windows).
+set(checked_folders "^(text|links|session|app|platform|robot)/")
+set(system_folders "(^|/)(posix|windows)/|^robot/pty_link\\.cpp$")
 
 file(READ "${DATABASE}" database)
 string(JSON count LENGTH "${database}")

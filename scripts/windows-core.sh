@@ -3,7 +3,7 @@
 # with MinGW-w64 (preset windows-core), runs them under Wine and compares them with the native
 # build: every test of those programs that the native build has must run and pass under Wine
 # (tests/windows/wine-known-gaps.txt lists the few Wine skips, with the reason). Also runs the
-# portability check (check-portability.sh).
+# portability check (check-portability.sh) and the tests of the Windows imports check.
 #   scripts/windows-core.sh [NATIVE_BUILD_DIR]   (default build/asan, else build/dev)
 # The native build must have built channels_tests and platform_core_tests.
 set -euo pipefail
@@ -129,6 +129,8 @@ done
 # Its syntax pass reads build/dev's compile database: the native build here may be a unity
 # build, whose database names only its combined units.
 timed "portability check" "$root/scripts/check-portability.sh"
+# The Windows console's deployed folder is checked by it; it is tested here, where MinGW is.
+timed "imports check tests" "$root/tests/windows/imports_check_test.sh"
 timed "windows build" build_windows
 timed "wine start" start_wine
 timed "windows tests" run_windows_tests

@@ -113,9 +113,22 @@ unpack() {
     if [ ! -f "$dir/.unpacked" ]; then
         rm -rf "$dir" "$work/dl-$name"
         mkdir -p "$work/dl-$name"
-        (cd "$work/dl-$name" && apt-get source -qq "$name" >/dev/null 2>&1)
-        local unpacked
-        unpacked="$(find "$work/dl-$name" -mindepth 1 -maxdepth 1 -type d | head -n1)"
+        # The newest version the source entries list, else an older one they still list (a
+        # mirror may lack a security update's sources).
+        local version unpacked=""
+        for version in $(apt-cache showsrc "$name" | awk '/^Version:/ { print $2 }' | sort -urV); do
+            if (cd "$work/dl-$name" && apt-get source -qq "$name=$version" >/dev/null 2>&1); then
+                [ "$version" = "$(source_version "$name")" ] ||
+                    say "$name: $(source_version "$name") cannot be had, unpacked $version" >&2
+                unpacked="$(find "$work/dl-$name" -mindepth 1 -maxdepth 1 -type d | head -n1)"
+                break
+            fi
+        done
+        if [ -z "$unpacked" ]; then
+            say "$name: no version of its source package can be downloaded; unpack its sources" \
+                "into $dir yourself and create $dir/.unpacked" >&2
+            exit 1
+        fi
         mv "$unpacked" "$dir"
         rm -rf "$work/dl-$name"
         touch "$dir/.unpacked"
@@ -153,16 +166,23 @@ build_one() {
 }
 
 mingw_toolchain="$root/cmake/mingw-w64-libraries.cmake"
-build_one qtbase "$(unpack qt6-base)" "$mingw_toolchain" \
+# Each source is unpacked in an assignment of its own, so one that cannot be had ends the script.
+qtbase_src="$(unpack qt6-base)"
+build_one qtbase "$qtbase_src" "$mingw_toolchain" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     "${qtbase_flags[@]}"
 qt_toolchain="$prefix/lib/cmake/Qt6/qt.toolchain.cmake"
-build_one qtserialport "$(unpack qt6-serialport)" "$qt_toolchain" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-build_one qtwebsockets "$(unpack qt6-websockets)" "$qt_toolchain" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-build_one sdl2 "$(unpack libsdl2)" "$mingw_toolchain" "${sdl_flags[@]}"
-build_one zstd "$(unpack libzstd)/build/cmake" "$mingw_toolchain" "${zstd_flags[@]}"
+serialport_src="$(unpack qt6-serialport)"
+build_one qtserialport "$serialport_src" "$qt_toolchain" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+websockets_src="$(unpack qt6-websockets)"
+build_one qtwebsockets "$websockets_src" "$qt_toolchain" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+sdl_src="$(unpack libsdl2)"
+build_one sdl2 "$sdl_src" "$mingw_toolchain" "${sdl_flags[@]}"
+zstd_src="$(unpack libzstd)"
+build_one zstd "$zstd_src/build/cmake" "$mingw_toolchain" "${zstd_flags[@]}"
+qcustomplot_src="$(unpack qcustomplot)"
 build_one qcustomplot "$root/cmake/windows/qcustomplot" "$qt_toolchain" \
-    -DQCUSTOMPLOT_SOURCE_DIR="$(unpack qcustomplot)"
+    -DQCUSTOMPLOT_SOURCE_DIR="$qcustomplot_src"
 
 {
     for s in "${sources[@]}"; do echo "$s $(source_version "$s")"; done

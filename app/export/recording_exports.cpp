@@ -4,6 +4,7 @@
 #include "channels/recording_mcap.h"
 #include "channels/recording_stream.h"
 #include "channels/recording_wide_csv.h"
+#include "platform/file_system_path.h"
 #include "version/version.h"
 
 #include <QFile>
@@ -29,7 +30,8 @@ QString ReadError(const QString& recordingPath, const RecordingReadError& error)
 // An output that is the recording, by another name or a link, would replace it.
 QString RefusedOverwrite(const QString& recordingPath, const QString& outputPath) {
     std::error_code error;
-    if (std::filesystem::equivalent(recordingPath.toStdString(), outputPath.toStdString(), error))
+    if (std::filesystem::equivalent(platform::FileSystemPath(recordingPath),
+                                    platform::FileSystemPath(outputPath), error))
         return QStringLiteral("will not write over the recording %1: give another output file")
             .arg(recordingPath);
     return {};

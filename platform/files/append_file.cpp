@@ -1,19 +1,10 @@
 // The recording file's Qt side: paths and messages as Qt strings.
 #include "platform/append_file.h"
 
-#include <QFile>
+#include "platform/file_system_path.h"
 
 namespace torvane::platform {
 namespace {
-
-// The path the system knows `path` by: the local 8-bit name on POSIX, UTF-16 on Windows.
-std::filesystem::path FileSystemPath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 std::optional<QString> ToQString(const std::optional<std::string>& message) {
     if (!message)

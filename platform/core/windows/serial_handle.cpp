@@ -3,8 +3,11 @@
 #include "platform/serial_handle.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 #include <windows.h>
 
@@ -21,15 +24,6 @@ bool HasPassed(SerialDeadline deadline) {
     return std::chrono::steady_clock::now() >= deadline;
 }
 
-// WaitForSingleObject's timeout for `deadline`: whole milliseconds rounded up.
-DWORD WaitTimeout(SerialDeadline deadline) {
-    if (deadline == SerialDeadline::max())
-        return INFINITE;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1 << 30));
-}
-
 // Bytes the driver still holds to send; nullopt when the handle is no communications device.
 std::optional<DWORD> OutputQueued(HANDLE handle) {
     DWORD errors = 0;
@@ -39,25 +33,27 @@ std::optional<DWORD> OutputQueued(HANDLE handle) {
     return status.cbOutQue;
 }
 
-// One overlapped write, waited for until `deadline`; what the device took.
-DWORD WriteUntil(HANDLE handle, std::string_view bytes, HANDLE done, SerialDeadline deadline) {
-    OVERLAPPED request{};
-    request.hEvent = done;
-    // At the end for a file (the tests' stand-in); devices ignore the offset.
-    request.Offset = MAXDWORD;
-    request.OffsetHigh = MAXDWORD;
-    const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
-    DWORD written = 0;
-    if (::WriteFile(handle, bytes.data(), size, &written, &request))
-        return written;
-    if (::GetLastError() != ERROR_IO_PENDING)
-        return 0;
-    if (::WaitForSingleObject(done, WaitTimeout(deadline)) != WAIT_OBJECT_0)
-        ::CancelIoEx(handle, &request);
-    // Waits for a cancelled write to end too: its buffer is ours only then. What a cancelled
-    // write took is counted all the same.
-    ::GetOverlappedResult(handle, &request, &written, TRUE);
-    return written;
+// A write the driver pended: the request and its bytes live until the driver is done with them,
+// and are freed by the completion routine, which the issuing thread runs in an alertable wait
+// (Qt's event loop waits alertably: QSerialPort's own writes complete the same way).
+struct HandedWrite {
+    OVERLAPPED request{}; // first, so the completion routine's OVERLAPPED* is the whole
+    HANDLE handle = nullptr;
+    std::string bytes;
+};
+
+// Bytes handed to each device and not yet done, per thread (completion routines run on the
+// thread that wrote).
+thread_local std::unordered_map<HANDLE, std::size_t> handedBytes;
+
+void CALLBACK WriteDone(DWORD, DWORD, LPOVERLAPPED request) {
+    const std::unique_ptr<HandedWrite> write(reinterpret_cast<HandedWrite*>(request));
+    const auto pending = handedBytes.find(write->handle);
+    if (pending == handedBytes.end())
+        return;
+    pending->second -= std::min(pending->second, write->bytes.size());
+    if (pending->second == 0)
+        handedBytes.erase(pending);
 }
 
 } // namespace
@@ -76,22 +72,26 @@ void DrainSerialHandle(std::intptr_t handle, SerialDeadline deadline) {
         std::this_thread::sleep_for(kDrainPollInterval);
 }
 
-// Written straight to the handle, like on POSIX: an overlapped write that is not done at once
-// is cancelled, and what the device took by then counts.
+// A write the driver cannot finish at once (a USB serial adapter pends nearly every one) is
+// left pending with its own copy of the bytes rather than cancelled: the driver has taken them
+// and sends them in order. While one is pending nothing more is handed over here, so the
+// caller's own queue (QSerialPort's, which the driver also serves in order) holds the rest and
+// the bytes in flight stay bounded.
 std::size_t WriteSerialHandleNow(std::intptr_t handle, std::string_view bytes) {
-    const HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (done == nullptr)
+    if (bytes.empty() || handedBytes.contains(Native(handle)))
         return 0;
-    const SerialDeadline now = std::chrono::steady_clock::now();
-    std::size_t taken = 0;
-    while (taken < bytes.size()) {
-        ::ResetEvent(done);
-        const DWORD written = WriteUntil(Native(handle), bytes.substr(taken), done, now);
-        if (written == 0)
-            break;
-        taken += written;
-    }
-    ::CloseHandle(done);
+    auto write = std::make_unique<HandedWrite>();
+    write->handle = Native(handle);
+    write->bytes.assign(bytes.substr(0, MAXDWORD));
+    // At the end for a file (the tests' stand-in); devices ignore the offset.
+    write->request.Offset = MAXDWORD;
+    write->request.OffsetHigh = MAXDWORD;
+    if (!::WriteFileEx(write->handle, write->bytes.data(),
+                       static_cast<DWORD>(write->bytes.size()), &write->request, WriteDone))
+        return 0;
+    const std::size_t taken = write->bytes.size();
+    handedBytes[write->handle] += taken;
+    write.release(); // WriteDone frees it
     return taken;
 }
 

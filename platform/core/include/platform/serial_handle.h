@@ -21,7 +21,9 @@ bool LockSerialHandle(std::intptr_t handle);
 void DrainSerialHandle(std::intptr_t handle, SerialDeadline deadline);
 
 // Hands as much of `bytes` to the driver as it takes now, never waiting; the number of bytes it
-// took. Errors are silent (0): a failed device is reported by the read side.
+// took. Errors are silent (0): a failed device is reported by the read side. On Windows a write
+// the driver pends is taken whole (the driver sends it; its completion is run by an alertable
+// wait of the calling thread, such as Qt's event loop), and nothing is taken while one pends.
 std::size_t WriteSerialHandleNow(std::intptr_t handle, std::string_view bytes);
 
 } // namespace torvane::platform

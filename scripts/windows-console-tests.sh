@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The Windows console's tests, where the Windows libraries are built on this machine
+# (scripts/windows-deps.sh --prefix): builds, checks and packs the setup program
+# (windows-package.sh), then installs and drives it under Wine (windows-operator-test.sh) with
+# the native build's simulated robot. Says so and succeeds when the libraries are not built.
+#   scripts/windows-console-tests.sh NATIVE_BUILD_FOLDER
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+native="$1"
+if ! "$root/scripts/windows-deps.sh" --prefix >/dev/null 2>&1; then
+    echo "Windows console tests SKIPPED: the Windows libraries are not built on this machine" \
+         "(scripts/windows-deps.sh builds them once, in about an hour)."
+    exit 0
+fi
+"$root/scripts/windows-package.sh"
+version="$(sed -n 's/^project(Torvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+"$root/scripts/windows-operator-test.sh" "build/windows-setup/Torvane-$version-setup.exe" \
+    "$native/robot/torvane-robot" build/windows-setup/operator-test
