@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace torvane {
 namespace {

@@ -86,8 +86,8 @@ std::size_t WriteSerialHandleNow(std::intptr_t handle, std::string_view bytes) {
     // At the end for a file (the tests' stand-in); devices ignore the offset.
     write->request.Offset = MAXDWORD;
     write->request.OffsetHigh = MAXDWORD;
-    if (!::WriteFileEx(write->handle, write->bytes.data(),
-                       static_cast<DWORD>(write->bytes.size()), &write->request, WriteDone))
+    if (!::WriteFileEx(write->handle, write->bytes.data(), static_cast<DWORD>(write->bytes.size()),
+                       &write->request, WriteDone))
         return 0;
     const std::size_t taken = write->bytes.size();
     handedBytes[write->handle] += taken;

@@ -73,9 +73,9 @@ protected:
     static constexpr DWORD kPipeBuffer = 4096;
 
     void SetUp() override {
-        server_ = ::CreateNamedPipeW(kName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
-                                     PIPE_TYPE_BYTE | PIPE_WAIT, 1, kPipeBuffer, kPipeBuffer, 0,
-                                     nullptr);
+        server_ =
+            ::CreateNamedPipeW(kName, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+                               PIPE_TYPE_BYTE | PIPE_WAIT, 1, kPipeBuffer, kPipeBuffer, 0, nullptr);
         ASSERT_NE(server_, INVALID_HANDLE_VALUE);
         client_ = ::CreateFileW(kName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED, nullptr);
