@@ -186,6 +186,16 @@ void ApplyPage(QWidget& form, QTabWidget& tabs, std::string_view name) {
 }
 
 // Every text maps to some value, so applying cannot fail.
+// Geometry as the file gives it, held to what Qt's rectangles can take: a window at 2147483647
+// would overflow their far edge (the window is brought into view afterwards anyway).
+int Coordinate(std::string_view text) {
+    return std::clamp(ParseIntOr(text, 0), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+int Extent(std::string_view text) {
+    return std::clamp(ParseIntOr(text, 0), 0, QWIDGETSIZE_MAX);
+}
+
 void Apply(QWidget& form, const StoredProperty& property, std::string_view text) {
     QWidget& widget = *property.component;
     switch (property.kind) {
@@ -199,16 +209,16 @@ void Apply(QWidget& form, const StoredProperty& property, std::string_view text)
         ApplyPage(form, static_cast<QTabWidget&>(widget), text);
         return;
     case PropertyKind::Left:
-        widget.move(ParseIntOr(text, 0), widget.y());
+        widget.move(Coordinate(text), widget.y());
         return;
     case PropertyKind::Top:
-        widget.move(widget.x(), ParseIntOr(text, 0));
+        widget.move(widget.x(), Coordinate(text));
         return;
     case PropertyKind::Width:
-        widget.resize(ParseIntOr(text, 0), widget.height());
+        widget.resize(Extent(text), widget.height());
         return;
     case PropertyKind::Height:
-        widget.resize(widget.width(), ParseIntOr(text, 0));
+        widget.resize(widget.width(), Extent(text));
         return;
     }
 }
