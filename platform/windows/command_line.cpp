@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
-#include <shellapi.h>
+// windows.h first: shellapi.h needs its types.
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace torvane {
 namespace {

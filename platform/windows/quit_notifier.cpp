@@ -3,6 +3,8 @@
 
 #include <QWinEventNotifier>
 
+#include <windows.h>
+
 namespace torvane::platform {
 
 QObject* WatchQuitRequests(QObject& owner, std::intptr_t readiness, std::function<void()> onReady) {
