@@ -17,7 +17,9 @@ system="$(grep -v '^\s*#' "$root/dist/windows/system-dlls.txt" | awk 'NF { print
 
 rm -rf "$out"
 mkdir -p "$out"
-cp "$build/app/torvane.exe" "$build/robot/torvane-robot.exe" "$out/"
+# Qt's project set-up puts a Windows build's programs at the top of the build folder, beside the
+# DLLs it makes.
+cp "$build/torvane.exe" "$build/torvane-robot.exe" "$out/"
 for plugin in "${plugins[@]}"; do
     mkdir -p "$out/$(dirname "$plugin")"
     cp "$prefix/plugins/$plugin" "$out/$plugin"
