@@ -477,6 +477,15 @@ void ChannelsPanel::MapChanged(const ChannelMap& map) {
     table_.SetChannelMap(map);
 }
 
+void ChannelsPanel::StopPlotting(char channel) {
+    const ChannelSettings* mapped = store_.Map().Find(channel);
+    if (!mapped || !mapped->plotted)
+        return;
+    ChannelSettings settings = *mapped;
+    settings.plotted = false;
+    EditChannel(channel, settings);
+}
+
 void ChannelsPanel::EditChannel(char letter, const ChannelSettings& settings) {
     if (const std::optional<QString> error = store_.SetChannel(letter, settings))
         ShowStatusAlert(statusBar_, *error);

@@ -114,20 +114,10 @@ void TFMain::BuildPanels() {
     ui.PlotTelemetry->SetChannelMap(channels_->Store().Map());
     connect(&channels_->Store(), &ChannelMapStore::Changed, ui.PlotTelemetry,
             &TelemetryPlot::SetChannelMap);
-    // A series hidden from its legend entry is no longer plotted: the "Channels" page's "Plot"
-    // column says so and shows it again.
-    connect(ui.PlotTelemetry, &TelemetryPlot::SeriesHidden, this, [this](char channel) {
-        RunGuarded([&] {
-            const ChannelSettings* mapped = channels_->Store().Map().Find(channel);
-            if (!mapped || !mapped->plotted)
-                return;
-            ChannelSettings settings = *mapped;
-            settings.plotted = false;
-            if (const std::optional<QString> error =
-                    channels_->Store().SetChannel(channel, settings))
-                statusBar()->showMessage(*error);
-        });
-    });
+    connect(ui.PlotTelemetry, &TelemetryPlot::SeriesHidden, channels_.get(),
+            [channels = channels_.get()](char channel) {
+                RunGuarded([&] { channels->StopPlotting(channel); });
+            });
     stream_ = std::make_unique<StreamPanel>(
         StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost, *ui.EditStreamPort, bar}, *session_,
         channels_->Store());

@@ -346,6 +346,19 @@ TEST_F(ChannelsWindowTest, ALiveCrossingDuringAReplayRaisesItsAlarm) {
     EXPECT_TRUE(WaitUntil([&] { return !liveLinks->isVisible(); }));
 }
 
+// A series hidden from the plot's legend is no longer plotted: the map, and so the page's "Plot"
+// column and channels.ini, say so.
+TEST_F(ChannelsWindowTest, HidingASeriesFromTheLegendTurnsItsPlotOff) {
+    WriteChannelsIni("[T]\nname=Temperature\nplot=yes\n");
+    BuildOnFakeClock();
+    ASSERT_TRUE(Panel().Store().Map().Find('T')->plotted);
+    emit Ui().PlotTelemetry->SeriesHidden('T');
+    EXPECT_FALSE(Panel().Store().Map().Find('T')->plotted);
+    QFile saved(QStringLiteral("channels.ini"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(saved.readAll().contains("plot=yes")) << "saved at once";
+}
+
 // Ten times as fast, the UDP link's half-second silence passes between two display ticks; the
 // replay still raises its alarm, timed by the recording, as the export writes it.
 TEST_F(ChannelsWindowTest, AFastReplayRaisesTheAlarmsTheExportWrites) {

@@ -77,6 +77,9 @@ public:
     void AcknowledgeAll();
     // Silences the audible alert for kMuteTime; false: sounds again.
     void Mute(bool on);
+    // A series hidden from the plot's legend is no longer plotted: the page's "Plot" column
+    // says so and shows it again.
+    void StopPlotting(char channel);
     // What sounds the alert; QApplication::beep unless set (tests count the calls).
     void SetBeeper(std::function<void()> beeper);
 
