@@ -6,11 +6,14 @@
 # move; Go reaches the robot, Escape gives the repeated stops, closing the window stops; config.ini
 # is written at close with CR LF, in that folder only, and the next start uses it; logging off
 # (Wine's end of session) stops the robot; a Wine COM port mapped to the robot's pseudo-terminal
-# carries telemetry in and the stop out; the uninstaller removes the program and its menu entry
-# and leaves config.ini. Screenshots of each state go to the output folder.
+# carries Send Serial and the stop out, and telemetry in where Wine tells Qt's serial port of
+# incoming bytes (tests/windows/comm_wait_probe.c; Wine 8 does not, and that check says SKIPPED);
+# the uninstaller removes the program and its menu entry and leaves config.ini. Screenshots of
+# each state go to the output folder.
 #   scripts/windows-operator-test.sh SETUP_EXE NATIVE_TORVANE_ROBOT OUTPUT_FOLDER
 # Sends only to 127.0.0.1, on ports the system picks.
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 setup="$(realpath "$1")" robot_program="$(realpath "$2")" out="$(realpath -m "$3")"
 rm -rf "$out"
 mkdir -p "$out"
@@ -90,18 +93,32 @@ mkdir -p "$data_folder"
 printf '[Main]\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%s\r\nEditUDPPort_Text=%s\r\nFMain_Left=10\r\nFMain_Top=10\r\n' \
     "$robot_port" "$console_port" >"$data_folder/config.ini"
 
-readonly GO='"S006405DCS016405DC"' STOP='"S00FF0000S01FF0000"'
+# As the robot's log quotes them.
+readonly GO='"S006405DCS016405DC"' STOP='"S00FF0000S01FF0000"' SENT='"M00001234"'
 count() { grep -cF "$1" "$work/robot.log" || true; }
 window=""
+# The visible window "Torvane", retried until `seconds` pass: while Wine maps a window, a search
+# can meet one that is gone by the time its name is read (an X error, BadWindow), and the
+# window found must still be there to be activated.
+find_window() {
+    local seconds="$1" tries found
+    for ((tries = seconds * 2; tries > 0; tries--)); do
+        found="$(xdotool search --onlyvisible --name '^Torvane$' 2>/dev/null | head -n1)" || true
+        if [ -n "$found" ] && xdotool windowactivate --sync "$found" 2>/dev/null; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.5
+    done
+    return 1
+}
 # Starts the console as the Start menu does: the entry, with its working folder.
 start_console() {
     wine start "C:\\users\\$windows_user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Torvane.lnk" \
         >/dev/null 2>&1
     local start=$SECONDS
-    window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Torvane$' | head -n1)" || true
-    [ -n "$window" ] || { fail "no window \"Torvane\" within 60 s"; return 1; }
+    window="$(find_window 60)" || { fail "no window \"Torvane\" within 60 s"; return 1; }
     say "window up $((SECONDS - start)) s after the start"
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 2
 }
 # Presses the Go button (the window's design layout, client coordinates).
@@ -113,8 +130,21 @@ close_window() {
     xdotool key alt+F4
     wait_for 20 bash -c "! xdotool search --onlyvisible --name '^Torvane\$' >/dev/null"
 }
-# The readouts' part of a screenshot, to tell whether they changed.
-readouts() { convert "$out/$1.png" -crop 400x120+20+60 +repage "$work/$1-readouts.png"; }
+# The four readouts (battery raw and volts, M0, M1) of a screenshot, found from where the window's
+# client area is, to tell whether they show values and whether they changed.
+readouts() {
+    local x y
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    x=$((X + 143)) y=$((Y + 169))
+    convert "$out/$1.png" -crop "82x96+$x+$y" +repage "$work/$1-readouts.png"
+}
+# Text in the readouts: dark pixels, which empty fields do not have.
+readouts_shown() {
+    [ "$(convert "$work/$1-readouts.png" -colorspace Gray -threshold 40% -format '%[fx:mean<1]' info:)" = 1 ]
+}
+readouts_moved() {
+    readouts_shown "$1" && readouts_shown "$2" && ! cmp -s "$work/$1-readouts.png" "$work/$2-readouts.png"
+}
 
 # --- first start: telemetry, Go, Escape, closing
 say "first start from the Start menu"
@@ -124,8 +154,8 @@ if start_console; then
     shot 2-telemetry-a-second-later
     readouts 1-console-started
     readouts 2-telemetry-a-second-later
-    check "the readouts move with the robot's telemetry" \
-        bash -c "! cmp -s '$work/1-console-started-readouts.png' '$work/2-telemetry-a-second-later-readouts.png'"
+    check "the readouts show the robot's telemetry and move with it" \
+        readouts_moved 1-console-started 2-telemetry-a-second-later
 
     press_go
     check "Go reaches the robot" wait_for 5 bash -c "grep -qF '$GO' '$work/robot.log'"
@@ -173,20 +203,40 @@ serial_pid=$!
 pids+=($serial_pid)
 if wait_for 10 grep -q "pseudo-terminal /dev/" "$work/serial-robot.log"; then
     pty="$(sed -n 's|.*pseudo-terminal \(/dev/[^ ]*\).*|\1|p' "$work/serial-robot.log" | head -n1)"
+    # Wine's own mapping and the link it makes from it at its start, made to agree now.
     wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$pty" /f >/dev/null 2>&1
     wineserver -k || true
     wineserver -w || true
-    printf '[Main]\r\nEditSerialName_Text=COM5\r\nCBAutoOpen_Checked=1\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%s\r\nEditUDPPort_Text=%s\r\nFMain_Left=10\r\nFMain_Top=10\r\n' \
+    ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
+    # Whether Wine tells Qt's serial port that bytes came in (see comm_wait_probe.c): Wine 8
+    # does not, and the console then reads nothing over any COM port.
+    x86_64-w64-mingw32-gcc -O2 -o "$work/comm_wait_probe.exe" "$root/tests/windows/comm_wait_probe.c"
+    wine "$work/comm_wait_probe.exe" 'COM5' </dev/null 2>/dev/null | tr -d '\r' >"$work/comm-wait-probe.txt" &&
+        serial_reads=1 || serial_reads=0
+    sed 's/^/  probe: /' "$work/comm-wait-probe.txt"
+    cp "$work/comm-wait-probe.txt" "$out/comm-wait-probe.txt"
+    wineserver -w || true
+    # Send Serial sends channel M with 4660: M00001234, which nothing else sends.
+    printf '[Main]\r\nEditSerialName_Text=COM5\r\nCBAutoOpen_Checked=1\r\nEditSendChannel_Text=M\r\nEditSendValue_Text=4660\r\nEditUDPIP_Text=127.0.0.1\r\nEditUDPSendPort_Text=%s\r\nEditUDPPort_Text=%s\r\nFMain_Left=10\r\nFMain_Top=10\r\n' \
         "$robot_port" "$console_port" >"$data_folder/config.ini"
-    kill "$robot_pid" 2>/dev/null || true # telemetry from here on comes over the serial line only
+    kill "$robot_pid" 2>/dev/null || true # no UDP telemetry from here on: only the serial line's
     if start_console; then
         shot 6-serial-a
         sleep 1
         shot 7-serial-b
         readouts 6-serial-a
         readouts 7-serial-b
-        check "the readouts move with telemetry over COM5" \
-            bash -c "! cmp -s '$work/6-serial-a-readouts.png' '$work/7-serial-b-readouts.png'"
+        if [ "$serial_reads" = 1 ]; then
+            check "the readouts show telemetry over COM5 and move with it" \
+                readouts_moved 6-serial-a 7-serial-b
+        else
+            say "SKIPPED: telemetry in over COM5: this Wine does not tell Qt's serial port that" \
+                "bytes came in (WaitCommEvent queues no completion; comm-wait-probe.txt)"
+        fi
+        xdotool mousemove --window "$window" 43 99 click 1 # Send Serial
+        check "Send Serial reaches the robot over COM5" \
+            wait_for 5 bash -c "grep -qF 'pty $SENT' '$work/serial-robot.log'"
+        shot 8-after-send-serial
         xdotool key Escape
         check "Escape's stop goes out over COM5" \
             wait_for 5 bash -c "grep -qF 'pty $STOP' '$work/serial-robot.log'"
