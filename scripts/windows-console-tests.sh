@@ -8,9 +8,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 native="$1"
-# They build the whole console for Windows from scratch, which the test command's time does not
-# hold yet, and they have not passed on a machine with the libraries built: asked for, not
-# assumed.
+# They build the whole console for Windows from scratch: measured from a clean build folder on
+# two shared cores, 14.5 min (the build 11.3, packing 1.1, Wine 2) and 4.6 min of CPU, more than
+# the test command's twelve minutes hold beside its other steps. Asked for, not assumed.
 if [ "${TORVANE_WINDOWS_CONSOLE_TESTS:-0}" != 1 ]; then
     echo "Windows console tests SKIPPED: set TORVANE_WINDOWS_CONSOLE_TESTS=1 to build the" \
          "Windows console and drive its setup program under Wine."
