@@ -142,8 +142,12 @@ readouts() {
 readouts_shown() {
     [ "$(convert "$work/$1-readouts.png" -colorspace Gray -threshold 40% -format '%[fx:mean<1]' info:)" = 1 ]
 }
+# Pixels, not files: two PNG files of the same pixels differ in their time stamps.
+readouts_differ() {
+    [ "$(compare -metric AE "$work/$1-readouts.png" "$work/$2-readouts.png" null: 2>&1)" != 0 ]
+}
 readouts_moved() {
-    readouts_shown "$1" && readouts_shown "$2" && ! cmp -s "$work/$1-readouts.png" "$work/$2-readouts.png"
+    readouts_shown "$1" && readouts_shown "$2" && readouts_differ "$1" "$2"
 }
 
 # --- first start: telemetry, Go, Escape, closing
