@@ -39,7 +39,8 @@ void ChannelActivity::Seen(RecordLink link, char letter, std::int32_t raw, std::
     if (time > entry.last || entry.frames == 1)
         entry.last = time;
     const std::int64_t tenth = std::chrono::floor<Tenth>(time.time_since_epoch()).count();
-    const auto bucket = static_cast<std::size_t>(((tenth % kTenths) + kTenths) % kTenths);
+    constexpr std::int64_t kSlots = kTenths + 1;
+    const auto bucket = static_cast<std::size_t>(((tenth % kSlots) + kSlots) % kSlots);
     if (entry.tenth[bucket] != tenth || entry.count[bucket] == 0) {
         entry.tenth[bucket] = tenth;
         entry.count[bucket] = 0;
@@ -61,9 +62,10 @@ std::vector<ChannelActivityFigures> ChannelActivity::Figures(TimePoint now) cons
         row.raw = entry.raw;
         row.marker = entry.marker;
         row.frames = entry.frames;
-        for (std::size_t i = 0; i < kTenths; ++i)
-            if (entry.count[i] != 0 && entry.tenth[i] <= nowTenth &&
-                nowTenth - entry.tenth[i] < kTenths)
+        // The ten whole tenths before now's, which is still filling.
+        for (std::size_t i = 0; i < entry.count.size(); ++i)
+            if (entry.count[i] != 0 && entry.tenth[i] < nowTenth &&
+                nowTenth - entry.tenth[i] <= kTenths)
                 row.framesPerSecond += entry.count[i];
         row.age = now > entry.last ? now - entry.last : std::chrono::steady_clock::duration{};
         figures.push_back(row);

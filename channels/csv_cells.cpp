@@ -39,10 +39,6 @@ void AppendInteger(std::string& out, std::int64_t value) {
     AppendChars(out, value);
 }
 
-void AppendReal(std::string& out, double value) {
-    AppendChars(out, value);
-}
-
 void AppendCsvCell(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += text;

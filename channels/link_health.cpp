@@ -1,4 +1,4 @@
-// Link health: a ring of ten buckets, one per tenth of a second, for the rates.
+// Link health: a ring of buckets, one per tenth of a second, for the rates.
 #include "channels/link_health.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ std::int64_t TenthOf(LinkHealth::TimePoint time) {
 }
 
 std::size_t SlotOf(std::int64_t tenth) {
-    constexpr std::int64_t kSlots = LinkHealth::kTenthsPerWindow;
+    constexpr std::int64_t kSlots = LinkHealth::kSlots;
     return static_cast<std::size_t>((tenth % kSlots + kSlots) % kSlots);
 }
 
@@ -46,7 +46,7 @@ LinkHealthFigures LinkHealth::Figures(TimePoint now) const {
     LinkHealthFigures figures;
     const std::int64_t nowTenth = TenthOf(now);
     for (const Bucket& bucket : buckets_) {
-        if (bucket.tenth <= nowTenth && bucket.tenth > nowTenth - kTenthsPerWindow) {
+        if (bucket.tenth < nowTenth && bucket.tenth >= nowTenth - kTenthsPerWindow) {
             figures.framesPerSecond += bucket.frames;
             figures.bytesPerSecond += bucket.bytes;
         }

@@ -1,6 +1,8 @@
 // The live stream's JSON: keys worked out once per map, objects packed per tick.
 #include "channels/stream_json.h"
 
+#include "channels/real_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -61,9 +63,11 @@ std::string CutName(std::string_view text, std::size_t characters) {
     return cut;
 }
 
-void AppendNumber(std::string& out, double value) {
+// Seconds since 1970 to the microsecond take sixteen digits: the shortest exact text, not a
+// value's fifteen.
+void AppendSeconds(std::string& out, double seconds) {
     char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds);
     out.append(buffer, written.ptr);
 }
 
@@ -143,7 +147,7 @@ void StreamTick::Clear() {
 std::vector<std::string> StreamTick::Encode(const StreamFieldNames& names) const {
     std::string head = "{";
     head += QuotedField(kStreamTimestampField);
-    AppendNumber(head, std::isfinite(seconds_) ? seconds_ : 0.0);
+    AppendSeconds(head, std::isfinite(seconds_) ? seconds_ : 0.0);
 
     std::vector<std::string> datagrams;
     std::string object;
@@ -152,7 +156,7 @@ std::vector<std::string> StreamTick::Encode(const StreamFieldNames& names) const
         if (!present_.test(i) || !std::isfinite(values_[i]))
             continue;
         field = "," + names.Field(i);
-        AppendNumber(field, values_[i]);
+        AppendReal(field, values_[i]);
         // The closing brace must fit too.
         if (!object.empty() && object.size() + field.size() + 1 >= kStreamDatagramLimit) {
             datagrams.push_back(object + "}");

@@ -1,7 +1,9 @@
 #include "app/alarm_list_model.h"
 
+#include "app/legible_colour.h"
 #include "channels/channel_texts.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -11,8 +13,6 @@
 
 namespace torvane {
 namespace {
-
-const QColor kUnacknowledgedColour(0xC0, 0x00, 0x00);
 
 QString QText(const std::string& text) {
     return QString::fromStdString(text);
@@ -86,7 +86,7 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
     const AlarmRecord& record = row.record;
     if (role == Qt::ForegroundRole) {
         if (!record.acknowledged)
-            return QBrush(kUnacknowledgedColour);
+            return QBrush(AlertColour(QApplication::palette()));
         if (!record.active)
             return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
         return {};

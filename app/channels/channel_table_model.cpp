@@ -1,6 +1,7 @@
 #include "app/channel_table_model.h"
 
 #include "channels/conversions.h"
+#include "channels/real_text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -23,7 +24,7 @@ std::string Utf8Of(const QVariant& value) {
 }
 
 QString NumberText(double value) {
-    return QString::number(value, 'g', 15);
+    return QString::fromStdString(RealText(value));
 }
 
 QString LimitText(const std::optional<double>& limit) {
@@ -134,6 +135,9 @@ QVariant ChannelTableModel::data(const QModelIndex& index, int role) const {
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::EditRole && column == Name)
         return Text(channel.name);
+    // A cell cut to its column's width shows its whole text on hovering.
+    if (role == Qt::ToolTipRole && column != Plot)
+        return data(index, Qt::DisplayRole);
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (column) {
@@ -158,15 +162,34 @@ QVariant ChannelTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+// Short headers, so every column fits the page at the window's design size; each says in its
+// tooltip what it holds.
 QVariant ChannelTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+        section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char* const kHeaders[ColumnCount] = {
-        QT_TR_NOOP("Ch"),     QT_TR_NOOP("Name"),  QT_TR_NOOP("Value"),    QT_TR_NOOP("Raw"),
-        QT_TR_NOOP("Marker"), QT_TR_NOOP("Link"),  QT_TR_NOOP("Frames/s"), QT_TR_NOOP("Age"),
-        QT_TR_NOOP("Unit"),   QT_TR_NOOP("Scale"), QT_TR_NOOP("Offset"),   QT_TR_NOOP("Decimals"),
-        QT_TR_NOOP("Plot"),   QT_TR_NOOP("Low"),   QT_TR_NOOP("High")};
-    return section >= 0 && section < ColumnCount ? tr(kHeaders[section]) : QVariant();
+        QT_TR_NOOP("Ch"),   QT_TR_NOOP("Name"),  QT_TR_NOOP("Value"),  QT_TR_NOOP("Raw"),
+        QT_TR_NOOP("Mark"), QT_TR_NOOP("Link"),  QT_TR_NOOP("/s"),     QT_TR_NOOP("Age"),
+        QT_TR_NOOP("Unit"), QT_TR_NOOP("Scale"), QT_TR_NOOP("Offset"), QT_TR_NOOP("Dec."),
+        QT_TR_NOOP("Plot"), QT_TR_NOOP("Low"),   QT_TR_NOOP("High")};
+    static const char* const kMeanings[ColumnCount] = {
+        QT_TR_NOOP("The channel's letter and its plot colour"),
+        QT_TR_NOOP("The channel's name"),
+        QT_TR_NOOP("The last value, converted and with its unit"),
+        QT_TR_NOOP("The last raw value as it came"),
+        QT_TR_NOOP("The last frame's marker"),
+        QT_TR_NOOP("The link it came by"),
+        QT_TR_NOOP("Frames per second over the last whole second"),
+        QT_TR_NOOP("Since the last frame"),
+        QT_TR_NOOP("The unit of the converted value"),
+        QT_TR_NOOP("Scale: the converted value is raw × scale + offset"),
+        QT_TR_NOOP("Offset: the converted value is raw × scale + offset"),
+        QT_TR_NOOP("Decimals shown"),
+        QT_TR_NOOP("Plotted on the \"Data\" page"),
+        QT_TR_NOOP("Low alarm limit; empty for none"),
+        QT_TR_NOOP("High alarm limit; empty for none")};
+    return tr(role == Qt::DisplayRole ? kHeaders[section] : kMeanings[section]);
 }
 
 Qt::ItemFlags ChannelTableModel::flags(const QModelIndex& index) const {

@@ -2,6 +2,7 @@
 
 #include "app/elided_label.h"
 #include "app/error_dialog.h"
+#include "app/legible_colour.h"
 #include "app/replay_panel.h"
 #include "app/status_alert.h"
 #include "channels/channel_texts.h"
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,7 +35,6 @@
 namespace torvane {
 namespace {
 
-const QColor kAlarmColour(0xC0, 0x00, 0x00);
 constexpr int kAlarmFieldWidth = 320;    // the link fields keep their room beside it
 constexpr int kAlarmFieldShortest = 160; // however squeezed, the count and the channel show
 constexpr auto kTimeFormat = "HH:mm:ss.zzz";
@@ -95,6 +96,24 @@ QTableView* MakeTable(QWidget& parent, QAbstractItemModel& model, const char* na
     return view;
 }
 
+// Narrows the scale and offset columns, as far as a few digits, until the table's columns
+// fit its view.
+void FitColumnsIntoView(QTableView& view) {
+    const int room = view.viewport()->width();
+    if (room <= 0)
+        return;
+    QHeaderView& header = *view.horizontalHeader();
+    const int narrowest = view.fontMetrics().horizontalAdvance(QStringLiteral("0.00390…  "));
+    for (const int column : {ChannelTableModel::Scale, ChannelTableModel::Offset}) {
+        const int excess = header.length() - room;
+        if (excess <= 0)
+            return;
+        const int width = header.sectionSize(column);
+        if (width > narrowest)
+            header.resizeSection(column, std::max(narrowest, width - excess));
+    }
+}
+
 QPushButton* MakeButton(QWidget& parent, const QString& text, const char* name) {
     auto* button = new QPushButton(text, &parent);
     button->setObjectName(QLatin1String(name));
@@ -128,7 +147,7 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ConsoleSession& live, ReplayPanel&
     alarmField_->setMaximumWidth(kAlarmFieldWidth);
     alarmField_->SetShortestWidth(kAlarmFieldShortest);
     QPalette palette = alarmField_->palette();
-    palette.setColor(QPalette::WindowText, kAlarmColour);
+    palette.setColor(QPalette::WindowText, AlertColour(QApplication::palette(alarmField_)));
     alarmField_->setPalette(palette);
     statusBar_.addPermanentWidget(alarmField_);
     alarmField_->hide();
@@ -208,7 +227,7 @@ void ChannelsPanel::BuildContent() {
     problems_->setObjectName(QStringLiteral("ChannelMapProblems"));
     problems_->setWordWrap(true);
     QPalette palette = problems_->palette();
-    palette.setColor(QPalette::WindowText, kAlarmColour);
+    palette.setColor(QPalette::WindowText, AlertColour(QApplication::palette(problems_)));
     problems_->setPalette(palette);
     problems_->setText(problemsText_);
     problems_->setVisible(!problemsText_.isEmpty());
@@ -234,6 +253,13 @@ void ChannelsPanel::BuildContent() {
     connect(&table_, &QAbstractItemModel::rowsInserted, tableView_, roomForNames);
     connect(&table_, &QAbstractItemModel::modelReset, tableView_, roomForNames);
     roomForNames();
+    // Every column in view at the design size: the settings' numbers give way first (a long
+    // scale such as the battery's is cut, its whole text in the cell's tooltip), never the
+    // name or the value.
+    const auto intoView = [this] { FitColumnsIntoView(*tableView_); };
+    connect(&table_, &QAbstractItemModel::rowsInserted, tableView_, intoView);
+    connect(&table_, &QAbstractItemModel::modelReset, tableView_, intoView);
+    QTimer::singleShot(0, tableView_, intoView); // once the new page is laid out
 
     auto* alarms = new QWidget(splitter);
     auto* alarmsLayout = new QVBoxLayout(alarms);

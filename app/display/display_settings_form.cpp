@@ -9,13 +9,38 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
+#include <algorithm>
 #include <utility>
 
 namespace torvane {
+namespace {
+
+// The field's own margins beside its text: the line edit's two pixels a side and room for the
+// cursor, besides the frame.
+constexpr int kTextMargins = 2 * 2 + 2;
+
+// A field as wide as designed, wider when its whole text needs it: the factor's seventeen
+// characters do not fit the design's 80 pixels, and nothing stands to its right.
+void WidenToText(QLineEdit& field) {
+    const int designed = field.width();
+    const auto fit = [&field, designed] {
+        const int frame = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &field);
+        const QMargins margins = field.textMargins();
+        const int needed = field.fontMetrics().horizontalAdvance(field.text()) + 2 * frame +
+                           margins.left() + margins.right() + kTextMargins;
+        field.resize(std::max(designed, needed), field.height());
+    };
+    QObject::connect(&field, &QLineEdit::textChanged, &field, fit);
+    fit();
+}
+
+} // namespace
 
 DisplaySettingsForm::DisplaySettingsForm(const Widgets& widgets, DisplaySettings& settings)
     : ui_(widgets), settings_(settings), thousandSeparator_(platform::RegionalThousandSeparator()) {
+    WidenToText(ui_.voltsPerCount);
     connect(&ui_.set, &QPushButton::clicked, this, [this] { RunGuarded([this] { Apply(); }); });
 }
 

@@ -1,8 +1,10 @@
 #include "app/link_health_fields.h"
 
 #include "app/elided_label.h"
+#include "app/legible_colour.h"
 #include "app/link_health_text.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QStatusBar>
@@ -53,8 +55,9 @@ void ShowIn(QLabel& field, const LinkHealthText& shown) {
     field.setText(shown.text);
     field.setToolTip(shown.toolTip);
     QPalette palette = field.palette();
-    if (palette.color(QPalette::WindowText) != shown.colour) {
-        palette.setColor(QPalette::WindowText, shown.colour);
+    const QColor colour = Legible(shown.colour, QApplication::palette(&field));
+    if (palette.color(QPalette::WindowText) != colour) {
+        palette.setColor(QPalette::WindowText, colour);
         field.setPalette(palette);
     }
 }

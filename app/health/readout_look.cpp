@@ -1,5 +1,7 @@
 #include "app/readout_look.h"
 
+#include "app/legible_colour.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPalette>
@@ -15,7 +17,7 @@ QColor ToneColour(const QLineEdit& readout, ReadoutTone tone) {
     case ReadoutTone::Stale:
         return usual.color(QPalette::Disabled, QPalette::Text);
     case ReadoutTone::Warning:
-        return QColor(0xC0, 0x00, 0x00);
+        return AlertColour(usual);
     case ReadoutTone::Normal:
         break;
     }
@@ -27,12 +29,17 @@ QColor ToneColour(const QLineEdit& readout, ReadoutTone tone) {
 void ShowReadoutTone(QLineEdit& readout, ReadoutTone tone) {
     if (ShownReadoutTone(readout) == tone)
         return;
+    readout.setProperty(kToneProperty, static_cast<int>(tone));
+    // The usual tone is the window's own, so a change of look reaches it.
+    if (tone == ReadoutTone::Normal) {
+        readout.setPalette(QPalette());
+        return;
+    }
     QPalette palette = readout.palette();
     const QColor colour = ToneColour(readout, tone);
     for (const auto group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::Text, colour);
     readout.setPalette(palette);
-    readout.setProperty(kToneProperty, static_cast<int>(tone));
 }
 
 ReadoutTone ShownReadoutTone(const QLineEdit& readout) {

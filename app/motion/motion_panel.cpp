@@ -6,10 +6,12 @@
 #include "app/escape_stop.h"
 #include "app/link_report.h"
 #include "app/once_drawn.h"
+#include "app/sent_text.h"
 #include "app/status_alert.h"
 #include "channels/conversions.h"
 #include "channels/set_point_frames.h"
 #include "links/gamepad_link.h"
+#include "session/console_session.h"
 #include "text/utf8.h"
 
 #include <QCheckBox>
@@ -32,11 +34,15 @@ constexpr double kStickDeadZone = 0.15;
 } // namespace
 
 MotionPanel::MotionPanel(const Widgets& widgets, ConsoleSession& session)
-    : QObject(&widgets.window), ui_(widgets), motion_(session) {
+    : QObject(&widgets.window), ui_(widgets), session_(session), motion_(session) {
     motion_.SetTarget(TargetAddress());
     LimitsEdited();
     ConnectFields();
     ConnectDriving();
+    // Driving on is unmistakable in either look: the button turns green and bold while on.
+    ui_.drive.setStyleSheet(
+        QStringLiteral("QPushButton:checked { background-color: #1E7A34; color: white; "
+                       "font-weight: bold; border: 2px solid #0F4D1F; border-radius: 3px; }"));
     escape_ = new EscapeStop(ui_.window, [this] { ui_.stop.click(); });
     connect(&ui_.go, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { Pressed(false); }); });
@@ -71,10 +77,17 @@ MotionPanel::~MotionPanel() {
 // a dialog presses Stop, and a dialog of its own would open on top of the one Escape was meant
 // to close.
 void MotionPanel::Pressed(bool stop) {
-    if (stop)
-        Stop();
-    else
-        ReportLinkResult(ui_.statusBar, Go());
+    if (stop) {
+        // Stop goes on the serial port too when it is open.
+        const bool bySerial = session_.SerialOpen();
+        const LinkResult result = Stop();
+        // A stop that went nowhere by UDP is said in red and stays.
+        if (result.Ok())
+            ui_.statusBar.showMessage(SentText(ui_.stop.text(), true, bySerial));
+        return;
+    }
+    if (ReportLinkResult(ui_.statusBar, Go()))
+        ui_.statusBar.showMessage(SentText(ui_.go.text(), true, false));
 }
 
 void MotionPanel::HandSent(const QByteArray& bytes, bool wentOut) {

@@ -1,5 +1,6 @@
 #include "app/telemetry_plot.h"
 
+#include "app/legible_colour.h"
 #include "app/plot_view.h"
 #include "channels/history_csv.h"
 
@@ -209,6 +210,7 @@ void TelemetryPlot::BuildControls() {
     layout->setSpacing(2);
     layout->addLayout(controls);
     layout->addWidget(plot_, 1);
+    ApplyPalette();
 
     connect(span_, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetSpan(static_cast<Span>(index)); });
@@ -266,7 +268,8 @@ QCPAxis* TelemetryPlot::AxisOf(const ChannelSettings& settings) const {
 void TelemetryPlot::ApplyLook(char channel, const Series& series) {
     const ChannelSettings& settings = SettingsOf(channel);
     // Thin pens: a wider one goes through Qt's stroker, several times slower to draw.
-    series.graph->setPen(QPen(ColourOf(settings), 1, PenStyleOf(settings.style)));
+    series.graph->setPen(
+        QPen(Legible(ColourOf(settings), palette()), 1, PenStyleOf(settings.style)));
     series.graph->setValueAxis(AxisOf(settings));
 }
 
@@ -279,13 +282,45 @@ QString TelemetryPlot::ValueText(char channel, std::int32_t raw) const {
     return text;
 }
 
+void TelemetryPlot::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && plot_) {
+        ApplyPalette();
+        for (const auto& [channel, series] : series_) {
+            ApplyLook(channel, series);
+            ShowLegendText(channel, series);
+        }
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void TelemetryPlot::ApplyPalette() {
+    const QPalette& colours = palette();
+    const QColor text = colours.color(QPalette::WindowText);
+    QColor grid = colours.color(QPalette::Mid);
+    grid.setAlpha(140);
+    plot_->setBackground(colours.brush(QPalette::Base));
+    plot_->axisRect()->setBackground(colours.brush(QPalette::Base));
+    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2}) {
+        axis->setBasePen(QPen(text, 0));
+        axis->setTickPen(QPen(text, 0));
+        axis->setSubTickPen(QPen(text, 0));
+        axis->setTickLabelColor(text);
+        axis->setLabelColor(text);
+        axis->grid()->setPen(QPen(grid, 0, Qt::DotLine));
+    }
+    plot_->legend->setBrush(colours.brush(QPalette::Base));
+    plot_->legend->setTextColor(text);
+}
+
 void TelemetryPlot::ShowLegendText(char channel, const Series& series) {
     series.graph->setName(QStringLiteral("%1 %2 %3")
                               .arg(series.shown ? QChar(0x2611) : QChar(0x2610))
                               .arg(QString::fromStdString(SettingsOf(channel).DisplayName(channel)),
                                    ValueText(channel, series.lastValue)));
     if (QCPPlottableLegendItem* item = plot_->legend->itemWithPlottable(series.graph))
-        item->setTextColor(series.shown ? Qt::black : Qt::gray);
+        item->setTextColor(palette().color(series.shown ? QPalette::Active : QPalette::Disabled,
+                                           QPalette::WindowText));
 }
 
 // As many legend columns as the widest entry leaves room for, so long names wrap into rows

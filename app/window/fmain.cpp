@@ -6,6 +6,7 @@
 #include "app/error_dialog.h"
 #include "app/health_panel.h"
 #include "app/links_panel.h"
+#include "app/look_control.h"
 #include "app/mcap_export_control.h"
 #include "app/motion_panel.h"
 #include "app/readouts_panel.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr std::chrono::milliseconds kHealthInterval{250};
 // Closing waits at most this long for the repeated stop set-points to go out.
 constexpr std::chrono::milliseconds kClosingStopLimit{600};
+// On the "Config" page, right of the live stream's group.
+constexpr QPoint kLookPlace{320, 112};
 
 } // namespace
 
@@ -77,6 +80,8 @@ void TFMain::BuildPanels() {
     QStatusBar& bar = *statusBar();
     // The message field goes first, before any panel adds a field of its own.
     statusMessages_ = std::make_unique<StatusMessages>(bar);
+    // The look first, so what the panels make is drawn in it from the start.
+    new LookControl(*ui.TabConfig, kLookPlace, bar);
     replay_ = std::make_unique<ReplayPanel>(*this, *session_, *ui.PlotTelemetry, *ui.PageControl);
     health_ = std::make_unique<HealthPanel>(bar, *session_, *replay_, display_);
     readouts_ = std::make_unique<ReadoutsPanel>(

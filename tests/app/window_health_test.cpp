@@ -42,10 +42,11 @@ TEST_F(HealthWindowTest, UdpGoesFromWaitingToLiveToStaleAndBackWithTheReadouts) 
     EXPECT_EQ(FieldText("SerialHealth"), QStringLiteral("Serial: closed"));
 
     Deliver("V00000406M00000064N00000065");
+    now += 100ms; // the rate counts whole tenths of a second, this one once it is over
     EXPECT_EQ(FieldText("UdpHealth"), QStringLiteral("UDP: live · 3 frames/s"));
     EXPECT_EQ(ShownReadoutTone(*Ui().EditM0Speed), ReadoutTone::Normal);
 
-    now += 1500ms; // longer than the stale time of 1 s
+    now += 1400ms; // longer than the stale time of 1 s
     EXPECT_EQ(FieldText("UdpHealth"), QStringLiteral("UDP: stale · last frame 1.5 s ago"));
     for (QLineEdit* readout :
          {Ui().EditBatVoltageRaw, Ui().EditBatVoltage, Ui().EditM0Speed, Ui().EditM1Speed})
@@ -75,6 +76,7 @@ TEST_F(HealthWindowTest, StaleTimeFromTheConfigPageApplies) {
 TEST_F(HealthWindowTest, TooltipCountsDroppedCharactersAndIgnoredDatagrams) {
     BuildOnFakeClock();
     Deliver("M00000001 M0000 !M00000002");
+    now += 100ms; // the rate counts whole tenths of a second
     window->ShowHealth();
     const QString details = Field("UdpHealth").toolTip();
     EXPECT_TRUE(details.contains(QStringLiteral("Frames per second: 2"))) << details.toStdString();

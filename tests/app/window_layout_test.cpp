@@ -110,6 +110,14 @@ TEST_F(LayoutTest, ControlsHaveTheirStartTextsAndPlaces) {
             if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget)) {
                 EXPECT_EQ(widget->pos(), row.geometry.topLeft());
                 EXPECT_EQ(widget->size(), widget->sizeHint());
+            } else if (widget == window->Controls().EditBatVoltageConv) {
+                // Widened to show its whole text, which the designed width cuts.
+                EXPECT_EQ(widget->pos(), row.geometry.topLeft());
+                EXPECT_EQ(widget->height(), row.geometry.height());
+                EXPECT_GT(widget->width(), row.geometry.width());
+                const auto* field = qobject_cast<QLineEdit*>(widget);
+                EXPECT_GE(widget->width(),
+                          field->fontMetrics().horizontalAdvance(field->text()) + 8);
             } else {
                 EXPECT_EQ(widget->geometry(), row.geometry);
             }

@@ -70,6 +70,21 @@ TEST_F(SerialWindowTest, SendRawWritesExactlyTheTextThenSendsItByUdp) {
     EXPECT_EQ(robot.Next().data(), QByteArray("R0000"));
 }
 
+// The status bar says a command went out and by which links: Go by UDP; Stop by UDP, and by
+// serial too once the port is open.
+TEST_F(SerialWindowTest, EachCommandSaysItWentOutAndByWhichLinks) {
+    BuildAndShow();
+    Ui().BGo->click();
+    EXPECT_EQ(robot.Next().data(), QByteArray("S006405DCS016405DC"));
+    EXPECT_EQ(Ui().StatusBar->currentMessage(), QStringLiteral("Go sent by UDP."));
+    Ui().BStop->click();
+    EXPECT_EQ(Ui().StatusBar->currentMessage(), QStringLiteral("Stop sent by UDP."));
+    OpenDevice();
+    QTest::keyClick(Ui().EditUDPIP, Qt::Key_Escape);
+    EXPECT_EQ(Ui().StatusBar->currentMessage(), QStringLiteral("Stop sent by UDP and serial."));
+    EXPECT_EQ(pty.Read(18), "S00FF0000S01FF0000");
+}
+
 TEST_F(SerialWindowTest, EmptyRawTextWritesNothingAndUdpRefusesIt) {
     BuildAndShow();
     OpenDevice();

@@ -77,7 +77,9 @@ TEST_F(StreamWindowTest, TheStreamIsOffUntilTurnedOnThenKeptInChannelsIniAndCarr
     SendToConsole("V00000C6EM000005DCT00000029");
     ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingDatagrams(); }));
     const QJsonObject object = QJsonDocument::fromJson(listener.receiveDatagram().data()).object();
-    EXPECT_DOUBLE_EQ(object["Battery"].toDouble(), 3182 * window->BatVoltageConvValue());
+    // Fifteen significant digits: the double's own seventeen are binary noise.
+    EXPECT_EQ(object["Battery"].toDouble(), 12.4190679611643);
+    EXPECT_NEAR(object["Battery"].toDouble(), 3182 * window->BatVoltageConvValue(), 1e-13);
     EXPECT_EQ(object["Motor 0"].toInt(), 1500);
     EXPECT_EQ(object["Temp"].toInt(), 41);
     EXPECT_TRUE(object.contains("timestamp"));

@@ -1,5 +1,5 @@
 // The per channel and link figures of the "Channels" page: discovery order, the last value,
-// frames per second over the last second, the age, and characters that are no channel.
+// frames per second over the last whole second, the age, and characters that are no channel.
 #include "channels/channel_activity.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +39,10 @@ TEST(ChannelActivity, CountsFramesOverTheLastSecondAndTheAgeOfTheLast) {
         std::uint64_t framesPerSecond;
     };
     const Row rows[] = {
-        {"at once: the last second holds them all", 0ms, 20},
-        {"half a second on: the first half have left", 500ms, 10},
-        {"a second after the last: none", 1000ms, 0},
+        {"at once: the tenth still filling is not counted yet", 0ms, 18},
+        {"once that tenth is over: the last second holds them all", 50ms, 20},
+        {"half a second on: the first half have left", 550ms, 10},
+        {"a whole second after the last tenth: none", 1050ms, 0},
         {"long after: none", 1h, 0},
     };
     for (const Row& row : rows) {

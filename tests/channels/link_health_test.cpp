@@ -96,7 +96,7 @@ TEST(LinkHealth, States) {
          std::nullopt},
         {"bytes without a frame keep it waiting",
          {Open(0ms), Chunk(100ms, 7, 0)},
-         150ms,
+         250ms,
          LinkState::Waiting,
          0,
          7,
@@ -105,30 +105,30 @@ TEST(LinkHealth, States) {
          {Open(0ms), Chunk(100ms, 9, 1)},
          150ms,
          LinkState::Live,
-         1,
-         9,
+         0,
+         0,
          50ms},
         {"silent for exactly the stale time: still live",
          {Open(0ms), Chunk(100ms, 9, 1)},
          1100ms,
          LinkState::Live,
-         0,
-         0,
+         1,
+         9,
          1000ms},
         {"silent for longer: stale",
          {Open(0ms), Chunk(100ms, 9, 1)},
          1101ms,
          LinkState::Stale,
-         0,
-         0,
+         1,
+         9,
          1001ms},
         {"a frame after stale makes it live again",
          {Open(0ms), Chunk(100ms, 9, 1), Chunk(3000ms, 9, 1)},
-         3000ms,
+         3100ms,
          LinkState::Live,
          1,
          9,
-         0ms},
+         100ms},
         {"reopened: waiting again, the old frame's age stays",
          {Open(0ms), Chunk(100ms, 9, 1), kClose, Open(200ms)},
          300ms,
@@ -171,34 +171,41 @@ TEST(LinkHealth, States) {
 
 TEST(LinkHealth, RatesOverTheSlidingSecond) {
     ExpectRows({
-        {"chunks in one tenth add up",
+        {"the tenth still filling is not counted yet",
          {Open(0ms), Chunk(100ms, 9, 1), Chunk(150ms, 18, 2), Chunk(199ms, 5, 0)},
          199ms,
          LinkState::Live,
+         0,
+         0,
+         49ms},
+        {"once it is over, its chunks add up",
+         {Open(0ms), Chunk(100ms, 9, 1), Chunk(150ms, 18, 2), Chunk(199ms, 5, 0)},
+         200ms,
+         LinkState::Live,
          3,
          32,
-         49ms},
+         50ms},
         {"clock not advancing: every chunk counts",
          {Open(0ms), Chunk(100ms, 9, 1), Chunk(100ms, 9, 1), Chunk(100ms, 9, 1)},
-         100ms,
+         200ms,
          LinkState::Live,
          3,
          27,
-         0ms},
-        {"a chunk in the tenth nine before now's counts",
+         100ms},
+        {"a chunk in the tenth ten before now's counts",
          {Open(0ms), Chunk(0ms, 9, 1), Chunk(950ms, 18, 2)},
-         999ms,
+         1099ms,
          LinkState::Live,
          3,
          27,
-         49ms},
+         149ms},
         {"one tenth further it has left the window",
          {Open(0ms), Chunk(0ms, 9, 1), Chunk(950ms, 18, 2)},
-         1000ms,
+         1100ms,
          LinkState::Live,
          2,
          18,
-         50ms},
+         150ms},
         {"a full second of chunks, one per 50 ms", OneFrameEvery50Ms(1050ms), 1050ms,
          LinkState::Live, 20, 20, 0ms},
         {"silent for two seconds shows nothing per second",
@@ -209,19 +216,19 @@ TEST(LinkHealth, RatesOverTheSlidingSecond) {
          0,
          2000ms},
         {"after a long gap, a slot's old tenth is not added",
-         {Open(0ms), Chunk(0ms, 100, 10), Chunk(5000ms, 9, 1)},
-         5000ms,
+         {Open(0ms), Chunk(0ms, 100, 10), Chunk(5500ms, 9, 1)},
+         5600ms,
          LinkState::Live,
          1,
          9,
-         0ms},
-        {"after exactly a window, the same slot starts afresh",
-         {Open(0ms), Chunk(0ms, 100, 10), Chunk(1000ms, 9, 1)},
-         1000ms,
+         100ms},
+        {"after exactly a ring of slots, the same slot starts afresh",
+         {Open(0ms), Chunk(0ms, 100, 10), Chunk(1100ms, 9, 1)},
+         1200ms,
          LinkState::Live,
          1,
          9,
-         0ms},
+         100ms},
         {"a chunk stamped before the latest tenth counts in it",
          {Open(0ms), Chunk(500ms, 9, 1), Chunk(300ms, 9, 1)},
          1450ms,
@@ -230,6 +237,42 @@ TEST(LinkHealth, RatesOverTheSlidingSecond) {
          18,
          950ms},
     });
+}
+
+// A steady sender read at any moment shows its rate exactly, whatever the phase of its sends
+// against the tenths: the second counted is always a whole one.
+TEST(LinkHealth, ASteadyRateReadsExactlyAtEveryMoment) {
+    struct Rate {
+        const char* name;
+        Ms period;
+        Ms phase; // of the first send after opening
+        std::uint64_t perSecond;
+    };
+    const Rate rates[] = {
+        {"20 a second, on the tenths", 50ms, 0ms, 20},
+        {"20 a second, just before the tenths", 50ms, 49ms, 20},
+        {"20 a second, between", 50ms, 17ms, 20},
+        {"10 a second, late in each tenth", 100ms, 93ms, 10},
+        {"50 a second", 20ms, 3ms, 50},
+        {"4 a second", 250ms, 120ms, 4},
+        {"1000 a second", 1ms, 0ms, 1000},
+    };
+    for (const Rate& rate : rates) {
+        SCOPED_TRACE(rate.name);
+        LinkHealth health;
+        health.Opened(At(0ms));
+        Ms next = rate.phase;
+        // Read every 7 ms for three seconds, once the first whole second is over.
+        for (Ms now = 0ms; now < 4000ms; now += 1ms) {
+            for (; next <= now; next += rate.period)
+                health.Received(At(next), 10, 1);
+            if (now >= 1100ms && now.count() % 7 == 0) {
+                const LinkHealthFigures figures = health.Figures(At(now));
+                ASSERT_EQ(figures.framesPerSecond, rate.perSecond) << "at " << now.count() << " ms";
+                ASSERT_EQ(figures.bytesPerSecond, 10 * rate.perSecond);
+            }
+        }
+    }
 }
 
 TEST(LinkHealth, StaleAfterIsSettable) {

@@ -62,6 +62,8 @@ TEST(RecordingCsvTest, TheChannelMapNamesConvertsAndGivesUnitsAfterTheFrame) {
          "0.001500,udp,V,3182,0,,,3182\n"},
         {"name, unit, scale and offset", ChannelLabel{"Battery", "V", 0.005, -1.0},
          "0.001500,udp,V,3182,0,Battery,V,14.91\n"},
+        {"a scale of 0.1 without binary noise", ChannelLabel{"Speed", "", 0.1, 0.0},
+         "0.001500,udp,V,3182,0,Speed,,318.2\n"},
         {"a label without a name or unit", ChannelLabel{"", "", 2.0, 0.0},
          "0.001500,udp,V,3182,0,,,6364\n"},
         {"cells quoted as CSV needs", ChannelLabel{"Pack, \"main\"", "V", 1.0, 0.0},

@@ -54,15 +54,16 @@ void OperatorDesktopTest::WriteConfig(quint16 robotPort, quint16 listenPort,
     config.write(text.toLatin1());
 }
 
-void OperatorDesktopTest::LaunchConsole() {
-    console_.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), {}, QDir::currentPath(),
+void OperatorDesktopTest::LaunchConsole(const QStringList& arguments) {
+    console_.Start(QStringLiteral(TORVANE_CONSOLE_PROGRAM), arguments, QDir::currentPath(),
                    {QStringLiteral("DISPLAY=") + display_, QStringLiteral("QT_QPA_PLATFORM=xcb"),
                     QStringLiteral("ASAN_OPTIONS=") + ConsoleSanitizerOptions()});
 }
 
-void OperatorDesktopTest::StartConsole(quint16 robotPort, quint16 listenPort) {
+void OperatorDesktopTest::StartConsole(quint16 robotPort, quint16 listenPort,
+                                       const QStringList& arguments) {
     WriteConfig(robotPort, listenPort);
-    LaunchConsole();
+    LaunchConsole(arguments);
     window_ = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                        QStringLiteral("^Torvane$")})
@@ -124,6 +125,27 @@ void OperatorDesktopTest::Screenshot(const QString& name) {
                                       QStringLiteral("sh"), display_,
                                       QDir(folder).filePath(name + QStringLiteral(".png"))});
     EXPECT_TRUE(shot.waitForFinished(10'000));
+}
+
+QImage OperatorDesktopTest::WindowImage() {
+    ProcessEventsFor(100ms); // what just changed, drawn
+    const QString path = QDir::current().filePath(QStringLiteral("window-image.png"));
+    QFile::remove(path);
+    QProcess grab;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    grab.setProcessEnvironment(environment);
+    grab.start(QStringLiteral("import"), {QStringLiteral("-window"), window_, path});
+    EXPECT_TRUE(grab.waitForFinished(10'000));
+    return QImage(path);
+}
+
+QSize OperatorDesktopTest::WindowSize() {
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral(R"(Geometry: (\d+)x(\d+))"))
+            .match(Xdotool({QStringLiteral("getwindowgeometry"), window_}));
+    EXPECT_TRUE(size.hasMatch());
+    return QSize(size.captured(1).toInt(), size.captured(2).toInt());
 }
 
 void OperatorDesktopTest::Click(Spot spot) {

@@ -5,6 +5,8 @@
 
 #include "e2e_support.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUdpSocket>
@@ -40,10 +42,11 @@ protected:
     // `listenPort` (0: the system picks), with `moreSettings` ("Key=value" lines of [Main])
     // after those.
     void WriteConfig(quint16 robotPort, quint16 listenPort, const QStringList& moreSettings = {});
-    // Starts the console so aimed and waits for its window, which it activates.
-    void StartConsole(quint16 robotPort, quint16 listenPort);
+    // Starts the console so aimed, with `arguments`, and waits for its window, which it
+    // activates.
+    void StartConsole(quint16 robotPort, quint16 listenPort, const QStringList& arguments = {});
     // Starts the console on the config.ini there is, without waiting for a window.
-    void LaunchConsole();
+    void LaunchConsole(const QStringList& arguments = {});
     void StartDisplay();
 
     // Runs xdotool on the test's display and gives what it printed.
@@ -54,6 +57,11 @@ protected:
     // With TORVANE_OPERATOR_SCREENSHOTS naming a folder, the screen goes there as `name`.png
     // (needs xwd and ImageMagick), for a person to see what the test saw; otherwise nothing.
     void Screenshot(const QString& name);
+
+    // The console's window as drawn now (ImageMagick's import); a null image when it failed.
+    QImage WindowImage();
+    // The window's size as the window manager has it.
+    QSize WindowSize();
 
     void Click(Spot spot);
     void Keys(const QString& action, const QString& key) { Xdotool({action, key}); }

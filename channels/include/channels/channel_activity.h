@@ -22,7 +22,7 @@ struct ChannelActivityFigures {
     std::int32_t raw = 0; // the last frame's
     std::int32_t marker = 0;
     std::uint64_t frames = 0;                  // since the first
-    std::uint64_t framesPerSecond = 0;         // over the last second, to a tenth (as LinkHealth)
+    std::uint64_t framesPerSecond = 0;         // over the last whole second (as LinkHealth)
     std::chrono::steady_clock::duration age{}; // since the last frame; never negative
 };
 
@@ -39,7 +39,7 @@ public:
     std::size_t Count() const { return count_; }
 
 private:
-    static constexpr int kTenths = 10;
+    static constexpr int kTenths = 10; // the rate's window, and one more for the tenth filling
     using Tenth = std::chrono::duration<std::int64_t, std::deci>;
 
     struct Entry {
@@ -49,8 +49,8 @@ private:
         std::uint64_t frames = 0;
         TimePoint last{};
         // Frames per tenth of a second, in the slot of the tenth's number, with that number.
-        std::array<std::int64_t, kTenths> tenth{};
-        std::array<std::uint32_t, kTenths> count{};
+        std::array<std::int64_t, kTenths + 1> tenth{};
+        std::array<std::uint32_t, kTenths + 1> count{};
     };
 
     static constexpr std::size_t kLinks = 2;

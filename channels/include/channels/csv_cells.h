@@ -2,6 +2,8 @@
 // whatever the regional settings, appended to a row under way.
 #pragma once
 
+#include "channels/real_text.h" // AppendReal, the cells' numbers
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,8 +18,6 @@ inline constexpr std::size_t kCsvFlushBytes = 64 * 1024;
 // floating-point detour.
 std::string SecondsText(std::int64_t micros);
 void AppendInteger(std::string& out, std::int64_t value);
-// The shortest text that reads back as the same double.
-void AppendReal(std::string& out, double value);
 // A text cell, quoted when it holds a comma, a quote or a line break.
 void AppendCsvCell(std::string& out, std::string_view text);
 

@@ -23,8 +23,8 @@ enum class LinkState {
 
 struct LinkHealthFigures {
     LinkState state = LinkState::Closed;
-    // Received over the last second, to a tenth: the tenth of a second that holds `now` and
-    // the nine before it. A link silent for a second shows 0.
+    // Received over the last whole second: the ten tenths of a second before the one that holds
+    // `now`, which is still filling and would read low. A link silent for 1.1 s shows 0.
     std::uint64_t framesPerSecond = 0;
     std::uint64_t bytesPerSecond = 0;
     // Since the last frame received at all (also before a reopen); none before the first.
@@ -44,6 +44,8 @@ public:
     using Tenth = std::chrono::duration<std::int64_t, std::deci>;
 
     static constexpr int kTenthsPerWindow = 10; // the rates' window: one second
+    // The window's tenths and the one still filling.
+    static constexpr int kSlots = kTenthsPerWindow + 1;
     static constexpr Clock::duration kDefaultStaleAfter = std::chrono::seconds(1);
     // The stale times the console takes: the "Config" page's field, and config.ini's key for
     // the exports.
@@ -85,7 +87,7 @@ private:
     Clock::duration staleAfter_ = kDefaultStaleAfter;
     // The latest tenth's bucket and the time span it covers; the others are older tenths,
     // each in the slot its tenth number gives.
-    std::array<Bucket, kTenthsPerWindow> buckets_{};
+    std::array<Bucket, kSlots> buckets_{};
     std::size_t latest_ = 0;
     TimePoint latestBegin_{};
     TimePoint latestEnd_{}; // empty span at first, so the first chunk moves to its tenth

@@ -82,6 +82,7 @@ private:
     void ReportStop(StopCause cause, const LinkResult& udp);
 
     Widgets ui_;
+    ConsoleSession& session_;
     MotionControl motion_;
     DriveKeyboard* keyboard_ = nullptr; // the window's children, deleted with the panel
     GamepadLink* gamepad_ = nullptr;

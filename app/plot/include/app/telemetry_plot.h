@@ -112,6 +112,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Series {
@@ -121,6 +122,8 @@ private:
         GridThinning thinning;
     };
     void BuildControls();
+    // The axes, grid, legend and background in the widget's palette: the light or dark look.
+    void ApplyPalette();
     void OnTimer();
     void AddSeries(char channel);
     const ChannelSettings& SettingsOf(char channel) const;
