@@ -6,7 +6,11 @@ QString LinkErrorText(const LinkResult& result) {
     const QString subject = QString::fromStdString(result.subject);
     switch (result.error) {
     case LinkError::CannotOpenDevice:
-        return QStringLiteral("Could not open device ") + subject;
+        // The system's reason follows the name; the error dialog adds the final ".".
+        if (result.reason.empty())
+            return QStringLiteral("Could not open device ") + subject;
+        return QStringLiteral("Could not open device %1 (%2)")
+            .arg(subject, QString::fromStdString(result.reason));
     case LinkError::InvalidPortText:
         return QLatin1Char('"') + subject + QStringLiteral("\" is an invalid integer");
     case LinkError::EmptyMessage:

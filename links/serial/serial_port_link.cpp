@@ -1,5 +1,6 @@
 #include "links/serial_port_link.h"
 
+#include "links/serial_open_errors.h"
 #include "links/serial_port_names.h"
 #include "platform/serial_device.h"
 
@@ -81,17 +82,21 @@ LinkResult SerialPortLink::OpenPort() {
     if (Active())
         return {};
     const QString name = SystemDeviceName(device_);
-    if (!name.isEmpty()) {
-        port_.setPortName(platform::SerialPortName(name));
-        if (port_.open(QIODevice::ReadWrite)) {
-            if (platform::LockSerialDevice(port_)) {
-                ConfigureOpenedPort();
-                return {};
-            }
-            port_.close();
-        }
+    LinkResult refused{LinkError::CannotOpenDevice, name.toStdString()};
+    if (name.isEmpty())
+        return refused;
+    port_.setPortName(platform::SerialPortName(name));
+    if (!port_.open(QIODevice::ReadWrite)) {
+        refused.reason = SerialOpenFailureReason(port_.error(), port_.errorString());
+        return refused;
     }
-    return {LinkError::CannotOpenDevice, name.toStdString()};
+    if (!platform::LockSerialDevice(port_)) {
+        port_.close();
+        refused.reason = SerialOpenFailureReason(QSerialPort::ResourceError, {});
+        return refused;
+    }
+    ConfigureOpenedPort();
+    return {};
 }
 
 void SerialPortLink::ConfigureOpenedPort() {

@@ -100,9 +100,10 @@ TEST_F(SerialWindowTest, OpenFailuresAreReportedAndLeaveTheLamp) {
     Ui().BOpenSerial->click();
     Ui().EditSerialName->setText(QStringLiteral("/dev/torvane-missing"));
     Ui().BOpenSerial->click();
-    EXPECT_EQ(dialogs.Messages(),
-              (std::vector<std::string>{"Could not open device .",
-                                        "Could not open device /dev/torvane-missing."}));
+    EXPECT_EQ(
+        dialogs.Messages(),
+        (std::vector<std::string>{"Could not open device .",
+                                  "Could not open device /dev/torvane-missing (no such device)."}));
     EXPECT_FALSE(window->Session().SerialOpen());
     EXPECT_EQ(Ui().ShapeSerialState->BrushColor(), clRed);
 }

@@ -104,8 +104,9 @@ TEST_F(SettingsWindowTest, AutoOpenStoredAsOneOpensAtStart) {
                 "EditUDPIP_Text=127.0.0.1\r\n");
     window = std::make_unique<TFMain>();
     window->show();
-    EXPECT_EQ(dialogs.Messages(),
-              std::vector<std::string>{"Could not open device /dev/torvane-missing."});
+    EXPECT_EQ(
+        dialogs.Messages(),
+        std::vector<std::string>{"Could not open device /dev/torvane-missing (no such device)."});
     EXPECT_FALSE(window->Session().UdpSocketCreated());
 }
 

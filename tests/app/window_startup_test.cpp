@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowFailureRow{"BadThreshold", "EditBatVoltageTresh", "abc",
                        "\"abc\" is an invalid float."},
         ShowFailureRow{"MissingDevice", "EditSerialName", "/dev/torvane-no-such-device",
-                       "Could not open device /dev/torvane-no-such-device."},
+                       "Could not open device /dev/torvane-no-such-device (no such device)."},
         ShowFailureRow{"PortTooHigh", "EditUDPPort", "65536", "Range check error."},
         ShowFailureRow{"PortFarTooHigh", "EditUDPPort", "70000", "Range check error."},
         ShowFailureRow{"PortNegative", "EditUDPPort", "-1", "Range check error."}),

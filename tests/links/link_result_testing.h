@@ -1,5 +1,5 @@
-// LinkResult in tests: compared whole, and printed as the error's name, its subject and the byte
-// count, so a failure shows what the link answered.
+// LinkResult in tests: compared by error, subject and byte count (the system's reason is checked
+// where it is the point), and printed whole, so a failure shows what the link answered.
 #pragma once
 
 #include "links/link_result.h"
@@ -42,7 +42,7 @@ inline void PrintTo(LinkError error, std::ostream* out) {
 
 inline void PrintTo(const LinkResult& result, std::ostream* out) {
     *out << LinkErrorName(result.error) << " [" << result.subject << "] " << result.bytes
-         << " bytes";
+         << " bytes" << (result.reason.empty() ? "" : " (" + result.reason + ")");
 }
 
 } // namespace torvane

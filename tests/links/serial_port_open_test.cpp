@@ -81,18 +81,23 @@ TEST(SerialPortOpen, FailuresNameTheDeviceTried) {
         const char* name;
         QString typed;
         std::string device;
+        std::string reason; // what the operator is told beside the name
     };
     const std::vector<Row> rows = {
-        {"empty name", "", ""},
-        {"missing device", "/dev/torvane-no-such-port", "/dev/torvane-no-such-port"},
-        {"relative name is not looked up in /dev", underDev, underDev.toStdString()},
-        {"a directory", ".", "."},
-        {"a file that is no terminal", "plain-file", "plain-file"},
+        {"empty name", "", "", ""},
+        {"missing device", "/dev/torvane-no-such-port", "/dev/torvane-no-such-port",
+         "no such device"},
+        {"relative name is not looked up in /dev", underDev, underDev.toStdString(),
+         "no such device"},
+        {"a directory", ".", ".", "is a directory"},
+        {"a file that is no terminal", "plain-file", "plain-file", "not a serial port"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SerialPortLink link;
-        EXPECT_EQ(OpenAs(link, row.typed), CannotOpen(row.device));
+        const LinkResult result = OpenAs(link, row.typed);
+        EXPECT_EQ(result, CannotOpen(row.device));
+        EXPECT_EQ(result.reason, row.reason);
         EXPECT_FALSE(link.Active());
         EXPECT_EQ(link.Device(), row.typed); // kept, so the operator can correct it
     }
@@ -141,7 +146,11 @@ TEST(SerialPortOpen, SecondLinkIsRefusedUnderAnyName) {
     for (const QString& name : {pty.Path(), QString("alias")}) {
         SCOPED_TRACE(name.toStdString());
         SerialPortLink second;
-        EXPECT_EQ(OpenAs(second, name), CannotOpen(name.toStdString()));
+        const LinkResult result = OpenAs(second, name);
+        EXPECT_EQ(result, CannotOpen(name.toStdString()));
+        // Qt's lock file refuses the same name, our own hold the alias; both say why.
+        EXPECT_NE(result.reason.find("another program has it open"), std::string::npos)
+            << result.reason;
         EXPECT_FALSE(second.Active());
     }
     EXPECT_TRUE(Carries(holder, pty)); // the refused opens did not disturb the holder
