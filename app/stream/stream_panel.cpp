@@ -1,6 +1,7 @@
 #include "app/stream_panel.h"
 
 #include "app/error_dialog.h"
+#include "app/field_problem.h"
 #include "app/status_alert.h"
 #include "channels/conversions.h"
 #include "channels/stream_settings.h"
@@ -95,16 +96,19 @@ void StreamPanel::Apply() {
     const std::optional<std::uint16_t> port = PortFromField(widgets_.port.text());
     if (!port) {
         ShowSettings(settings_);
-        ShowStandardError(
+        ShowFieldProblem(
+            widgets_.problem,
             tr("The stream port must be from %1 to %2.").arg(kLowestPort).arg(kHighestPort));
         return;
     }
     if (!IsStreamHost(Utf8(host))) {
         ShowSettings(settings_);
-        ShowStandardError(tr("The stream host must be a host name or an address such as "
-                             "127.0.0.1."));
+        ShowFieldProblem(widgets_.problem,
+                         tr("The stream host must be a host name or an address such as "
+                            "127.0.0.1."));
         return;
     }
+    ClearFieldProblem(widgets_.problem);
     wanted.host = Utf8(host);
     wanted.port = *port;
     if (wanted == settings_)

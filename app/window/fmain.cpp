@@ -123,9 +123,10 @@ void TFMain::BuildPanels() {
             [channels = channels_.get()](char channel) {
                 RunGuarded([&] { channels->StopPlotting(channel); });
             });
-    stream_ = std::make_unique<StreamPanel>(
-        StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost, *ui.EditStreamPort, bar}, *session_,
-        channels_->Store());
+    stream_ = std::make_unique<StreamPanel>(StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost,
+                                                                 *ui.EditStreamPort,
+                                                                 *ui.LabelStreamProblem, bar},
+                                            *session_, channels_->Store());
     mcapExport_ = std::make_unique<McapExportControl>(
         *ui.BExportMcap, bar,
         [this](FileChoice choice, const QString& proposed) {

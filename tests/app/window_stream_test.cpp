@@ -17,11 +17,13 @@
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <deque>
+#include <tuple>
 
 namespace torvane::testing {
 namespace window_stream_test {
@@ -116,27 +118,30 @@ TEST_F(StreamWindowTest, TheChannelsAreConvertedAsTheChannelMapSays) {
 
 TEST_F(StreamWindowTest, APortOrHostThatCannotBeUsedIsRefusedAndTheOneInForceStays) {
     BuildAndShow();
-    const std::vector<std::pair<QLineEdit*, QString>> rows = {
-        {Ui().EditStreamPort, QStringLiteral("0")},
-        {Ui().EditStreamPort, QStringLiteral("70000")},
-        {Ui().EditStreamPort, QStringLiteral("port")},
-        {Ui().EditStreamHost, QStringLiteral("two words")},
-        {Ui().EditStreamHost, QString()},
+    const QString badPort = QStringLiteral("The stream port must be from 1 to 65535.");
+    const QString badHost =
+        QStringLiteral("The stream host must be a host name or an address such as 127.0.0.1.");
+    const std::vector<std::tuple<QLineEdit*, QString, QString>> rows = {
+        {Ui().EditStreamPort, QStringLiteral("0"), badPort},
+        {Ui().EditStreamPort, QStringLiteral("70000"), badPort},
+        {Ui().EditStreamPort, QStringLiteral("port"), badPort},
+        {Ui().EditStreamHost, QStringLiteral("two words"), badHost},
+        {Ui().EditStreamHost, QString(), badHost},
     };
-    for (const auto& [field, text] : rows)
+    // Said beside the fields, not in the error dialog, which is for the files and the links.
+    for (const auto& [field, text, said] : rows) {
         Enter(*field, text);
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{
-                                      "The stream port must be from 1 to 65535.",
-                                      "The stream port must be from 1 to 65535.",
-                                      "The stream port must be from 1 to 65535.",
-                                      "The stream host must be a host name or an address such as "
-                                      "127.0.0.1.",
-                                      "The stream host must be a host name or an address such as "
-                                      "127.0.0.1.",
-                                  }));
-    EXPECT_EQ(Ui().EditStreamPort->text(), QStringLiteral("9870"));
-    EXPECT_EQ(Ui().EditStreamHost->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(Ui().LabelStreamProblem->text(), said) << text.toStdString();
+        EXPECT_FALSE(Ui().LabelStreamProblem->isHidden());
+        EXPECT_EQ(Ui().EditStreamPort->text(), QStringLiteral("9870"));
+        EXPECT_EQ(Ui().EditStreamHost->text(), QStringLiteral("127.0.0.1"));
+    }
+    EXPECT_TRUE(dialogs.Messages().empty());
     EXPECT_FALSE(QFile::exists(QStringLiteral("channels.ini")));
+
+    Enter(*Ui().EditStreamPort, QStringLiteral("9871")); // an accepted edit clears the reason
+    EXPECT_TRUE(Ui().LabelStreamProblem->text().isEmpty());
+    EXPECT_EQ(Ui().EditStreamPort->text(), QStringLiteral("9871"));
 }
 
 class McapExportWindowTest : public WindowTest {

@@ -14,6 +14,7 @@
 #include <QString>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QStatusBar;
 
@@ -30,6 +31,7 @@ public:
         QCheckBox& enable;
         QLineEdit& host;
         QLineEdit& port;
+        QLabel& problem; // beside the fields: why an edit was refused
         QStatusBar& statusBar;
     };
     // Takes the setting and the channel names from the store's map, follows the map as it
@@ -40,8 +42,8 @@ public:
     TelemetryStreamer& Streamer() { return streamer_; }
 
 private:
-    // Takes the fields as they are now; a port that is no port is refused in the standard
-    // dialog and the one in force is shown again.
+    // Takes the fields as they are now; a port that is no port, or a host that is no host, is
+    // refused beside the fields and the one in force is shown again.
     void Apply();
     void ShowSettings(const StreamSettings& settings);
     void ShowStatus(const StreamStatus& status);
