@@ -107,7 +107,7 @@ void FoxgloveServer::PublishTime(std::uint64_t timeNanos) {
     for (const auto& client : clients_)
         Enqueue(*client,
                 Outgoing{QByteArray(message.data(), static_cast<qsizetype>(message.size())), true,
-                         true, Clock::now()});
+                         true, Clock::time_point{}});
 }
 
 void FoxgloveServer::SetHandOffProbe(std::function<void(Clock::time_point)> probe) {
@@ -247,7 +247,7 @@ void FoxgloveServer::Enqueue(Client& client, Outgoing message) {
 }
 
 void FoxgloveServer::SendText(Client& client, const std::string& text) {
-    Enqueue(client, Outgoing{Bytes(text), false, false, Clock::now()});
+    Enqueue(client, Outgoing{Bytes(text), false, false, Clock::time_point{}});
 }
 
 void FoxgloveServer::Status(Client& client, FoxgloveStatusLevel level, std::string_view message) {
@@ -320,7 +320,7 @@ void FoxgloveServer::FlushClient(Client& client) {
         client.queue.pop_front();
         hand(message.bytes, message.binary);
         ++totals_.handedOff;
-        if (message.data && probe_)
+        if (message.data && probe_ && message.received != Clock::time_point{})
             probe_(message.received);
     }
 }

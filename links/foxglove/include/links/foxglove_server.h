@@ -90,8 +90,8 @@ private:
     struct Outgoing {
         QByteArray bytes;
         bool binary = true;
-        bool data = true; // a data message, which a full queue may drop
-        Clock::time_point received{};
+        bool data = true;             // a data message, which a full queue may drop
+        Clock::time_point received{}; // when its data came in; none for the server's own
     };
     struct Client {
         QWebSocket* socket = nullptr;                         // deleted later when the client goes
