@@ -6,6 +6,7 @@
 #include "app/error_dialog.h"
 #include "app/health_panel.h"
 #include "app/links_panel.h"
+#include "app/live_view_panel.h"
 #include "app/mcap_export_control.h"
 #include "app/motion_panel.h"
 #include "app/readouts_panel.h"
@@ -121,6 +122,10 @@ void TFMain::BuildPanels() {
     stream_ = std::make_unique<StreamPanel>(
         StreamPanel::Widgets{*ui.CBStream, *ui.EditStreamHost, *ui.EditStreamPort, bar}, *session_,
         channels_->Store());
+    liveView_ = std::make_unique<LiveViewPanel>(
+        LiveViewPanel::Widgets{*ui.CBLiveView, *ui.EditLiveViewAddress, *ui.EditLiveViewPort,
+                               *ui.LabelLiveViewScope, bar},
+        *session_, channels_->Store());
     mcapExport_ = std::make_unique<McapExportControl>(
         *ui.BExportMcap, bar,
         [this](FileChoice choice, const QString& proposed) {
@@ -176,6 +181,7 @@ void TFMain::FormClose() {
 void TFMain::FormDestroy() {
     healthTimer_.stop();
     mcapExport_.reset();
+    liveView_.reset();
     stream_.reset();
     channels_.reset();
     record_.reset();
