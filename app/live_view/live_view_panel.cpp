@@ -59,11 +59,6 @@ LiveViewPanel::LiveViewPanel(Widgets widgets, ConsoleSession& session, ChannelMa
             return AskOpenToNetwork(widgets_.enable.window(), address, port);
         };
     const LiveViewSettingsReading reading = ReadLiveViewSettings(store_.Map());
-    if (!reading.problems.empty())
-        ShowStatusAlert(widgets_.statusBar,
-                        tr("%1: %2; the default is used.")
-                            .arg(QFileInfo(store_.Path()).fileName(),
-                                 QString::fromStdString(reading.problems.front())));
     settings_ = reading.settings;
     view_.SetChannelMap(store_.Map());
     ShowSettings(settings_);
@@ -77,6 +72,12 @@ LiveViewPanel::LiveViewPanel(Widgets widgets, ConsoleSession& session, ChannelMa
         connect(field, &QLineEdit::editingFinished, this,
                 [this] { RunGuarded([this] { Apply(); }); });
     Serve();
+    // After what serving says, so the problem stays in sight.
+    if (!reading.problems.empty())
+        ShowStatusAlert(widgets_.statusBar,
+                        tr("%1: %2; the default is used.")
+                            .arg(QFileInfo(store_.Path()).fileName(),
+                                 QString::fromStdString(reading.problems.front())));
 }
 
 LiveViewPanel::~LiveViewPanel() {
