@@ -73,33 +73,33 @@ void FoxgloveServer::RemoveChannel(std::uint32_t id) {
         return;
     const std::string unadvertise = FoxgloveUnadvertise({&id, 1});
     for (const auto& client : clients_) {
-        std::erase_if(client->subscriptions,
-                      [id](const auto& entry) { return entry.second == id; });
+        if (const auto found = client->byChannel.find(id); found != client->byChannel.end())
+            EndSubscription(*client, found->second);
         SendText(*client, unadvertise);
     }
+    subscribers_.erase(id);
 }
 
 bool FoxgloveServer::Subscribed(std::uint32_t channelId) const {
-    for (const auto& client : clients_)
-        for (const auto& [subscription, channel] : client->subscriptions)
-            if (channel == channelId)
-                return true;
-    return false;
+    const auto found = subscribers_.find(channelId);
+    return found != subscribers_.end() && found->second > 0;
 }
 
 void FoxgloveServer::Publish(std::uint32_t channelId, std::uint64_t timeNanos,
                              std::string_view payload, Clock::time_point received) {
-    for (const auto& client : clients_)
-        for (const auto& [subscription, channel] : client->subscriptions) {
-            if (channel != channelId)
-                continue;
-            const auto header = FoxgloveMessageDataHeader(subscription, timeNanos);
-            QByteArray bytes;
-            bytes.reserve(static_cast<qsizetype>(header.size() + payload.size()));
-            bytes.append(header.data(), static_cast<qsizetype>(header.size()));
-            bytes.append(payload.data(), static_cast<qsizetype>(payload.size()));
-            Enqueue(*client, Outgoing{std::move(bytes), true, true, received});
-        }
+    if (!Subscribed(channelId))
+        return;
+    for (const auto& client : clients_) {
+        const auto found = client->byChannel.find(channelId);
+        if (found == client->byChannel.end())
+            continue;
+        const auto header = FoxgloveMessageDataHeader(found->second, timeNanos);
+        QByteArray bytes;
+        bytes.reserve(static_cast<qsizetype>(header.size() + payload.size()));
+        bytes.append(header.data(), static_cast<qsizetype>(header.size()));
+        bytes.append(payload.data(), static_cast<qsizetype>(payload.size()));
+        Enqueue(*client, Outgoing{std::move(bytes), true, true, received});
+    }
 }
 
 void FoxgloveServer::PublishTime(std::uint64_t timeNanos) {
@@ -212,21 +212,34 @@ void FoxgloveServer::Subscribe(Client& client, const FoxgloveSubscribe& subscrib
         } else if (channels_.count(wanted.channelId) == 0) {
             Status(client, FoxgloveStatusLevel::Warning,
                    "There is no channel " + IdText(wanted.channelId) + ".");
-        } else if (client.subscriptions.size() >= kMaxSubscriptions) {
-            Status(client, FoxgloveStatusLevel::Error,
-                   "At most " + std::to_string(kMaxSubscriptions) + " subscriptions a client.");
-            return;
+        } else if (client.byChannel.count(wanted.channelId) != 0) {
+            // One subscription a channel: a client cannot multiply what a frame costs.
+            Status(client, FoxgloveStatusLevel::Warning,
+                   "Channel " + IdText(wanted.channelId) + " is already subscribed.");
         } else {
             client.subscriptions.emplace(wanted.id, wanted.channelId);
+            client.byChannel.emplace(wanted.channelId, wanted.id);
+            ++subscribers_[wanted.channelId];
         }
     }
 }
 
 void FoxgloveServer::Unsubscribe(Client& client, const FoxgloveUnsubscribe& unsubscribe) {
     for (const std::uint32_t id : unsubscribe.subscriptionIds)
-        if (client.subscriptions.erase(id) == 0)
+        if (client.subscriptions.count(id) == 0)
             Status(client, FoxgloveStatusLevel::Warning,
                    "There is no subscription " + IdText(id) + ".");
+        else
+            EndSubscription(client, id);
+}
+
+void FoxgloveServer::EndSubscription(Client& client, std::uint32_t id) {
+    const auto found = client.subscriptions.find(id);
+    if (found == client.subscriptions.end())
+        return;
+    client.byChannel.erase(found->second);
+    --subscribers_[found->second];
+    client.subscriptions.erase(found);
 }
 
 void FoxgloveServer::Enqueue(Client& client, Outgoing message) {
@@ -260,6 +273,8 @@ void FoxgloveServer::Disconnect(QWebSocket* socket, bool forWhatItSent, const QS
     });
     if (found == clients_.end())
         return;
+    for (const auto& [id, channel] : (*found)->subscriptions)
+        --subscribers_[channel];
     clients_.erase(found);
     socket->disconnect(this);
     if (forWhatItSent)

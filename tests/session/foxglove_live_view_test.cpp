@@ -143,9 +143,13 @@ TEST_F(LiveViewTest, AClientThatSendsWhatIsNoMessageOfTheProtocolIsClosed) {
     viewer.socket.sendTextMessage(QStringLiteral(R"({"op":"getParameters","parameterNames":[]})"));
     viewer.socket.sendTextMessage(
         QStringLiteral(R"({"op":"subscribe","subscriptions":[{"id":1,"channelId":999}]})"));
+    // One subscription a channel: a second would double what each frame costs.
+    viewer.socket.sendTextMessage(QStringLiteral(
+        R"({"op":"subscribe","subscriptions":[{"id":2,"channelId":1},{"id":3,"channelId":1}]})"));
     EXPECT_TRUE(WaitUntil([&] {
         return viewer.Told(QStringLiteral("is not offered")) &&
-               viewer.Told(QStringLiteral("no channel 999"));
+               viewer.Told(QStringLiteral("no channel 999")) &&
+               viewer.Told(QStringLiteral("Channel 1 is already subscribed"));
     }));
     EXPECT_FALSE(viewer.Closed());
 }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QWebSocket;
@@ -42,7 +43,6 @@ public:
     static constexpr int kMaxClients = 8;
     static constexpr std::size_t kQueueMessages = 4096;
     static constexpr qint64 kInFlightBytes = 256 * 1024;
-    static constexpr std::size_t kMaxSubscriptions = 1024;
     // A client is told of its drops at most this often.
     static constexpr std::chrono::seconds kDropReportInterval{1};
 
@@ -96,6 +96,7 @@ private:
     struct Client {
         QWebSocket* socket = nullptr;                         // deleted later when the client goes
         std::map<std::uint32_t, std::uint32_t> subscriptions; // id -> channel
+        std::unordered_map<std::uint32_t, std::uint32_t> byChannel; // channel -> id, one each
         std::deque<Outgoing> queue;
         qint64 inFlight = 0;
         std::uint64_t dropped = 0;
@@ -108,6 +109,7 @@ private:
     void OnBinary(Client& client, const QByteArray& bytes);
     void Subscribe(Client& client, const FoxgloveSubscribe& subscribe);
     void Unsubscribe(Client& client, const FoxgloveUnsubscribe& unsubscribe);
+    void EndSubscription(Client& client, std::uint32_t id);
     void Enqueue(Client& client, Outgoing message);
     void SendText(Client& client, const std::string& text);
     void Status(Client& client, FoxgloveStatusLevel level, std::string_view message);
@@ -122,6 +124,7 @@ private:
     QWebSocketServer server_;
     std::vector<std::unique_ptr<Client>> clients_;
     std::map<std::uint32_t, FoxgloveChannel> channels_;
+    std::unordered_map<std::uint32_t, int> subscribers_; // channel -> clients subscribed
     std::uint32_t nextChannelId_ = 1;
     bool flushScheduled_ = false;
     Totals totals_;
