@@ -140,12 +140,12 @@ void FoxgloveServer::OnNewConnection() {
         clients_.back()->socket = socket;
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString& text) {
-                    if (Client* client = Find(socket))
+                    if (Client* client = Find(socket); client && !client->closing)
                         OnText(*client, text);
                 });
         connect(socket, &QWebSocket::binaryMessageReceived, this,
                 [this, socket](const QByteArray& bytes) {
-                    if (Client* client = Find(socket))
+                    if (Client* client = Find(socket); client && !client->closing)
                         OnBinary(*client, bytes);
                 });
         connect(socket, &QWebSocket::bytesWritten, this, [this, socket](qint64 written) {
@@ -243,12 +243,23 @@ void FoxgloveServer::EndSubscription(Client& client, std::uint32_t id) {
 }
 
 void FoxgloveServer::Enqueue(Client& client, Outgoing message) {
+    if (client.closing)
+        return;
     if (client.queue.size() >= kQueueMessages) {
         const auto oldest = std::find_if(client.queue.begin(), client.queue.end(),
                                          [](const Outgoing& queued) { return queued.data; });
         if (oldest == client.queue.end()) {
-            // Only messages that may not be dropped, and the client reads none of them.
-            Disconnect(client.socket, true, QStringLiteral("the client does not read"));
+            // Only messages that may not be dropped, and the client reads none of them. It is
+            // closed once the caller is done with it: callers go on with their loops over the
+            // clients and their subscriptions.
+            client.closing = true;
+            client.queue.clear();
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket = client.socket] {
+                    Disconnect(socket, true, QStringLiteral("the client does not read"));
+                },
+                Qt::QueuedConnection);
             return;
         }
         client.queue.erase(oldest);

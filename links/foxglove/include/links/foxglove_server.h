@@ -102,6 +102,7 @@ private:
         std::uint64_t dropped = 0;
         std::uint64_t droppedTold = 0;
         QElapsedTimer sinceDropReport;
+        bool closing = false; // to be closed; takes and sends nothing more
     };
 
     void OnNewConnection();
