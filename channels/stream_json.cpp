@@ -117,7 +117,8 @@ std::string JsonStringContent(std::string_view text) {
     return out;
 }
 
-StreamFieldNames::StreamFieldNames(const ChannelMap& map) {
+std::array<std::string, kChannelCount> StreamChannelNames(const ChannelMap& map) {
+    std::array<std::string, kChannelCount> names;
     std::set<std::string> taken = {std::string(kStreamTimestampField)};
     for (std::size_t i = 0; i < kChannelCount; ++i) {
         const char letter = kChannelLetters[i];
@@ -125,8 +126,15 @@ StreamFieldNames::StreamFieldNames(const ChannelMap& map) {
         while (taken.count(name) != 0)
             name += std::string(" (") + letter + ")";
         taken.insert(name);
-        fields_[i] = QuotedField(name);
+        names[i] = std::move(name);
     }
+    return names;
+}
+
+StreamFieldNames::StreamFieldNames(const ChannelMap& map) {
+    const std::array<std::string, kChannelCount> names = StreamChannelNames(map);
+    for (std::size_t i = 0; i < kChannelCount; ++i)
+        fields_[i] = QuotedField(names[i]);
 }
 
 void StreamTick::Add(char letter, double value, double seconds) {

@@ -4,7 +4,6 @@
 #include "channels/ascii_case.h"
 #include "channels/channel_map_file.h"
 
-#include <array>
 #include <charconv>
 #include <optional>
 
@@ -19,15 +18,15 @@ bool IsStreamSection(std::string_view name) {
     return EqualsIgnoringAsciiCase(name, kStreamSection);
 }
 
-std::optional<std::uint16_t> Port(std::string_view text) {
+} // namespace
+
+std::optional<std::uint16_t> ReadIniPort(std::string_view text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
         return std::nullopt;
     return static_cast<std::uint16_t>(value);
 }
-
-} // namespace
 
 bool IsStreamHost(std::string_view text) {
     if (text.empty())
@@ -61,7 +60,7 @@ StreamSettingsReading ReadStreamSettings(const ChannelMap& map) {
                 else
                     expects(key, "a host name or address such as 127.0.0.1", value);
             } else if (EqualsIgnoringAsciiCase(key, kPortKey)) {
-                if (const std::optional<std::uint16_t> port = Port(value))
+                if (const std::optional<std::uint16_t> port = ReadIniPort(value))
                     settings.port = *port;
                 else
                     expects(key, "a port from 1 to 65535", value);
@@ -74,21 +73,27 @@ StreamSettingsReading ReadStreamSettings(const ChannelMap& map) {
 }
 
 void PutStreamSettings(ChannelMap& map, const StreamSettings& settings) {
-    const std::array<std::pair<std::string_view, std::string>, 3> values = {{
-        {kEnabledKey, settings.enabled ? "yes" : "no"},
-        {kHostKey, settings.host},
-        {kPortKey, std::to_string(settings.port)},
-    }};
+    PutSectionEntries(map, kStreamSection,
+                      {{kEnabledKey, settings.enabled ? "yes" : "no"},
+                       {kHostKey, settings.host},
+                       {kPortKey, std::to_string(settings.port)}});
+}
+
+void PutSectionEntries(ChannelMap& map, std::string_view sectionName,
+                       const std::vector<std::pair<std::string_view, std::string>>& values) {
+    const auto isSection = [&](const ForeignSection& section) {
+        return EqualsIgnoringAsciiCase(section.name, sectionName);
+    };
     ForeignSection* first = nullptr;
     for (ForeignSection& section : map.foreignSections)
-        if (IsStreamSection(section.name) && !first)
+        if (isSection(section) && !first)
             first = &section;
     if (!first)
-        first = &map.foreignSections.emplace_back(ForeignSection{std::string(kStreamSection), {}});
+        first = &map.foreignSections.emplace_back(ForeignSection{std::string(sectionName), {}});
     for (const auto& [key, value] : values) {
         bool found = false;
         for (ForeignSection& section : map.foreignSections) {
-            if (!IsStreamSection(section.name))
+            if (!isSection(section))
                 continue;
             for (auto& [name, old] : section.entries)
                 if (EqualsIgnoringAsciiCase(name, key)) {

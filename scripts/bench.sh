@@ -11,7 +11,7 @@ build="$root/build/bench"
 jobs="${BENCH_JOBS:-2}"
 
 window_benches=(udp_ingest_bench serial_latency_bench bulk_ingest_bench replay_bench drive_latency_bench let_go_bench)
-library_benches=(feed_bench recording_format_bench recording_csv_bench mcap_export_bench session_recording_bench traffic_log_bench gamepad_latency_bench plot_redraw_bench replay_memory_bench)
+library_benches=(feed_bench recording_format_bench recording_csv_bench mcap_export_bench session_recording_bench traffic_log_bench gamepad_latency_bench plot_redraw_bench replay_memory_bench live_view_bench)
 
 wanted() {
     [ $# -eq 1 ] && return 0

@@ -15,7 +15,8 @@
 #      (windows-console-tests.sh), after the Windows core and beside the rest; otherwise it says
 #      that it skips them.
 # Before them, `npm ci` installs the MCAP reference reader the tests read exports with
-# (tests/mcap_reader, versions pinned in its package-lock.json).
+# (tests/mcap_reader) and Foxglove's client the live view is checked with (tests/foxglove_client),
+# versions pinned in their package-lock.json.
 # Each test runs once, in the sanitizer build, which checks more than a plain build of the same
 # tests would and so stands for it (a plain build of them doubled the time this takes);
 # `ctest --preset dev` runs them without the sanitizers.
@@ -48,6 +49,7 @@ rm -f build/windows-core.log build/windows-console.log build/windows-core.second
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 step "npm ci" npm ci --prefix "$root/tests/mcap_reader" --no-audit --no-fund
+step "npm ci (Foxglove client)" npm ci --prefix "$root/tests/foxglove_client" --no-audit --no-fund
 step "asan build" build asan
 # The Windows core runs beside the sanitizer tests (which leave a core idle for half their time,
 # waiting on timers and the other programs they start), the fuzz targets (which run for a fixed

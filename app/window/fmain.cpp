@@ -6,6 +6,7 @@
 #include "app/error_dialog.h"
 #include "app/health_panel.h"
 #include "app/links_panel.h"
+#include "app/live_view_panel.h"
 #include "app/look_control.h"
 #include "app/mcap_export_control.h"
 #include "app/motion_panel.h"
@@ -33,7 +34,7 @@ constexpr std::chrono::milliseconds kHealthInterval{250};
 // Closing waits at most this long for the repeated stop set-points to go out.
 constexpr std::chrono::milliseconds kClosingStopLimit{600};
 // On the "Config" page, right of the live stream's group.
-constexpr QPoint kLookPlace{320, 112};
+constexpr QPoint kLookPlace{8, 214}; // under the stream and live view groups
 
 } // namespace
 
@@ -127,6 +128,10 @@ void TFMain::BuildPanels() {
                                                                  *ui.EditStreamPort,
                                                                  *ui.LabelStreamProblem, bar},
                                             *session_, channels_->Store());
+    liveView_ = std::make_unique<LiveViewPanel>(
+        LiveViewPanel::Widgets{*ui.CBLiveView, *ui.EditLiveViewAddress, *ui.EditLiveViewPort,
+                               *ui.LabelLiveViewScope, bar},
+        *session_, channels_->Store());
     mcapExport_ = std::make_unique<McapExportControl>(
         *ui.BExportMcap, bar,
         [this](FileChoice choice, const QString& proposed) {
@@ -182,6 +187,7 @@ void TFMain::FormClose() {
 void TFMain::FormDestroy() {
     healthTimer_.stop();
     mcapExport_.reset();
+    liveView_.reset();
     stream_.reset();
     channels_.reset();
     record_.reset();

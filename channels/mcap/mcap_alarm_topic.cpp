@@ -51,6 +51,28 @@ std::string_view AlarmJsonSchema() {
     return kAlarmSchema;
 }
 
+void AppendAlarmJson(std::string& out, AlarmChange change, const AlarmRecord& record,
+                     double value) {
+    const bool linkAlarm = record.letter == '\0';
+    const bool fired = change == AlarmChange::Fired;
+    out += "{\"id\":";
+    AppendInteger(out, static_cast<std::int64_t>(record.id));
+    out += fired ? ",\"event\":\"fired\",\"repeat\":" : ",\"event\":\"cleared\",\"repeat\":";
+    AppendInteger(out, record.repeats);
+    out += record.link == RecordLink::Serial ? ",\"link\":\"serial\"" : ",\"link\":\"udp\"";
+    out += ",\"letter\":";
+    AppendString(out, linkAlarm ? std::string_view() : std::string_view(&record.letter, 1));
+    out += ",\"channel\":";
+    AppendString(out, record.channelName);
+    out += ",\"limit\":";
+    AppendString(out, kLimitNames[static_cast<std::size_t>(record.limit)]);
+    out += ",\"value\":";
+    AppendNumberOrNull(out, value, fired && !linkAlarm);
+    out += ",\"limit_value\":";
+    AppendNumberOrNull(out, record.limitValue, !linkAlarm);
+    out += '}';
+}
+
 McapAlarmTopic::McapAlarmTopic(McapWriter& writer, RecordingWallTime start,
                                Alarms::TimePoint origin,
                                std::chrono::steady_clock::duration staleAfter)
@@ -67,25 +89,8 @@ void McapAlarmTopic::Write(AlarmChange change, const AlarmRecord& record, Alarms
         channel_ = writer_.AddChannel(schema, kAlarmTopic, kFrameMessageEncoding,
                                       {{"stale_time_ms", staleText}});
     }
-    const bool linkAlarm = record.letter == '\0';
-    const bool fired = change == AlarmChange::Fired;
     message_.clear();
-    message_ += "{\"id\":";
-    AppendInteger(message_, static_cast<std::int64_t>(record.id));
-    message_ += fired ? ",\"event\":\"fired\",\"repeat\":" : ",\"event\":\"cleared\",\"repeat\":";
-    AppendInteger(message_, record.repeats);
-    message_ += record.link == RecordLink::Serial ? ",\"link\":\"serial\"" : ",\"link\":\"udp\"";
-    message_ += ",\"letter\":";
-    AppendString(message_, linkAlarm ? std::string_view() : std::string_view(&record.letter, 1));
-    message_ += ",\"channel\":";
-    AppendString(message_, record.channelName);
-    message_ += ",\"limit\":";
-    AppendString(message_, kLimitNames[static_cast<std::size_t>(record.limit)]);
-    message_ += ",\"value\":";
-    AppendNumberOrNull(message_, value, fired && !linkAlarm);
-    message_ += ",\"limit_value\":";
-    AppendNumberOrNull(message_, record.limitValue, !linkAlarm);
-    message_ += '}';
+    AppendAlarmJson(message_, change, record, value);
     const McapTime at = WallTimeNanos(time);
     writer_.AddMessage(channel_, at, at, message_);
 }

@@ -75,20 +75,8 @@ public:
         if (channel == 0)
             channel = AddFrameChannel(link, letter, label);
         message_.clear();
-        message_ += "{\"value\":";
-        const double shown = ShownValue(label, value);
-        if (!label)
-            AppendInteger(message_, value);
-        else if (std::isfinite(shown))
-            AppendReal(message_, shown);
-        else
-            message_ += "null";
-        message_ += ",\"raw\":";
-        AppendInteger(message_, value);
-        message_ += ",\"marker\":";
-        AppendInteger(message_, marker);
-        message_ += ",\"unit\":";
-        AppendJsonString(message_, label ? std::string_view(label->unit) : std::string_view());
+        message_ += '{';
+        AppendFrameFields(message_, label, value, marker);
         message_ += '}';
         writer_.AddMessage(channel, time, time, message_);
     }
@@ -145,6 +133,24 @@ private:
 
 std::string_view FrameJsonSchema() {
     return kFrameSchema;
+}
+
+void AppendFrameFields(std::string& out, const std::optional<ChannelLabel>& label, std::int32_t raw,
+                       std::int32_t marker) {
+    out += "\"value\":";
+    const double shown = ShownValue(label, raw);
+    if (!label)
+        AppendInteger(out, raw);
+    else if (std::isfinite(shown))
+        AppendReal(out, shown);
+    else
+        out += "null";
+    out += ",\"raw\":";
+    AppendInteger(out, raw);
+    out += ",\"marker\":";
+    AppendInteger(out, marker);
+    out += ",\"unit\":";
+    AppendJsonString(out, label ? std::string_view(label->unit) : std::string_view());
 }
 
 McapTime RecordWallTimeNanos(RecordingWallTime start, std::int64_t offsetMicros) {

@@ -27,10 +27,13 @@ inline constexpr std::size_t kStreamNameCharacters = 64;
 // The field that carries the time, in seconds since 1970 (PlotJuggler's "timestamp" option).
 inline constexpr std::string_view kStreamTimestampField = "timestamp";
 
-// The JSON key of each channel: its name in the map (the letter when it has none), cut to
-// kStreamNameCharacters, as valid UTF-8 (a bad byte becomes U+FFFD), escaped. A name that
+// The name each channel goes by outside the console: its name in the map (the letter when it has
+// none), cut to kStreamNameCharacters, as valid UTF-8 (a bad byte becomes U+FFFD). A name that
 // another channel or the timestamp already has gets its letter added, "Speed (N)", so no two
-// fields share a key.
+// channels share one. At the index of the channel's letter in kChannelLetters.
+std::array<std::string, kChannelCount> StreamChannelNames(const ChannelMap& map);
+
+// The JSON key of each channel: its StreamChannelNames name, escaped.
 class StreamFieldNames {
 public:
     explicit StreamFieldNames(const ChannelMap& map);

@@ -13,8 +13,10 @@
 #include "channels/channel_map.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace torvane {
@@ -48,5 +50,13 @@ StreamSettingsReading ReadStreamSettings(const ChannelMap& map);
 // section, and a map without one gets the section. Other entries and sections stay; saved with
 // EditChannelMapText, only the changed lines of the file change.
 void PutStreamSettings(ChannelMap& map, const StreamSettings& settings);
+
+// The same for any section of the map kept as foreign: each key's entries take its value, a key
+// not there yet goes at the end of the first such section, a map without one gets it.
+void PutSectionEntries(ChannelMap& map, std::string_view section,
+                       const std::vector<std::pair<std::string_view, std::string>>& values);
+
+// A port in a setting: 1 to 65535, digits only.
+std::optional<std::uint16_t> ReadIniPort(std::string_view text);
 
 } // namespace torvane

@@ -36,6 +36,7 @@ class ReplayBar;
 class ReplayPanel;
 class StatusMessages;
 class StreamPanel;
+class LiveViewPanel;
 class TelemetryPlot;
 class TrafficLogPanel;
 
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<ChannelsPanel> channels_;
     std::unique_ptr<StreamPanel> stream_;
+    std::unique_ptr<LiveViewPanel> liveView_;
     std::unique_ptr<McapExportControl> mcapExport_;
     QTimer healthTimer_;
 

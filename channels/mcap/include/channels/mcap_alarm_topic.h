@@ -17,6 +17,9 @@ namespace torvane {
 // The torvane.Alarm schema's JSON Schema text.
 std::string_view AlarmJsonSchema();
 
+// One message of the torvane.Alarm schema: what Alarms tells its listener, as a JSON object.
+void AppendAlarmJson(std::string& out, AlarmChange change, const AlarmRecord& record, double value);
+
 class McapAlarmTopic {
 public:
     // Alarm times are steady times from `origin`, which is `start` by the wall clock.

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace torvane {
@@ -30,6 +31,11 @@ inline constexpr std::string_view kAlarmSchemaName = "torvane.Alarm";
 
 // The frame schema's JSON Schema text.
 std::string_view FrameJsonSchema();
+
+// A frame's fields as the frame schema has them, without the braces: "value":..,"raw":..,
+// "marker":..,"unit":"..".
+void AppendFrameFields(std::string& out, const std::optional<ChannelLabel>& label, std::int32_t raw,
+                       std::int32_t marker);
 
 // What an export names, converts and watches the channels by: the channel map, and the stale
 // time after which a link with no frame raises its Stale alarm.
