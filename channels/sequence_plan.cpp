@@ -11,6 +11,7 @@ namespace torvane {
 namespace {
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The first value of `change` beyond `limits`, as an error at its column.
 std::optional<SequenceError> Beyond(const SetPointChange& change, const DriveLimits& limits,
