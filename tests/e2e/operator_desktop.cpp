@@ -61,7 +61,7 @@ void OperatorDesktopTest::LaunchConsole() {
 }
 
 void OperatorDesktopTest::StartConsole(quint16 robotPort, quint16 listenPort) {
-    WriteConfig(robotPort, listenPort);
+    WriteConfig(robotPort, listenPort, moreSettings_);
     LaunchConsole();
     window_ = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
