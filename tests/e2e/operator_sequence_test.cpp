@@ -1,5 +1,6 @@
 // A scripted run as an operator meets it on a real desktop: typed on the "Sequences" page, run,
-// and ended mid-ramp by Escape, after which only the repeated stops reach the robot.
+// and ended mid-ramp by Escape, by a dialog opening and by closing the console, after each of
+// which only the repeated stops reach the robot.
 #include "operator_desktop.h"
 #include "test_support/event_wait.h"
 
@@ -11,6 +12,8 @@ namespace operator_sequence_test {
 // Places in the window on the "Sequences" page.
 constexpr Spot kEditor{200, 300};
 constexpr Spot kRunButton{223, 174};
+constexpr Spot kConfigTab{90, 141};
+constexpr Spot kAboutButton{674, 210};
 
 class OperatorSequenceTest : public OperatorDesktopTest {
 protected:
@@ -25,7 +28,47 @@ protected:
             Keys(QStringLiteral("key"), QStringLiteral("Return"));
         }
     }
+
+    // A ramp run until its set-points reach the robot.
+    void RunARamp() {
+        TypeSequence({QStringLiteral("ramp m0 1000 m1 1000 over 10s"), QStringLiteral("stop")});
+        Click(kRunButton);
+        const std::string first = Next();
+        ASSERT_FALSE(first.empty()) << "the run sends its set-point at once";
+        EXPECT_NE(first, kStop);
+        Drain();
+    }
+
+    // The stop within kStopWithin (after a set-point already on its way), then only stops;
+    // how many.
+    int StopsSoonAndOnly() {
+        std::string next = Next(kStopWithin);
+        while (!next.empty() && next != kStop)
+            next = Next(kStopWithin);
+        EXPECT_EQ(next, kStop) << "no stop within " << kStopWithin.count() << " ms";
+        int stops = next == kStop ? 1 : 0;
+        for (next = Next(1s); !next.empty(); next = Next(1s)) {
+            EXPECT_EQ(next, kStop) << "moving again after the stop";
+            ++stops;
+        }
+        return stops;
+    }
 };
+
+TEST_F(OperatorSequenceTest, ADialogOpeningMidRunEndsItInRepeatedStops) {
+    RunARamp();
+    Click(kConfigTab);
+    Click(kAboutButton);
+    EXPECT_GE(StopsSoonAndOnly(), 5);
+    Screenshot(QStringLiteral("sequence-dialog"));
+}
+
+TEST_F(OperatorSequenceTest, ClosingMidRunEndsItInRepeatedStops) {
+    RunARamp();
+    Xdotool({QStringLiteral("key"), QStringLiteral("--window"), window_, QStringLiteral("alt+F4")});
+    EXPECT_GE(StopsSoonAndOnly(), 5);
+    EXPECT_TRUE(WaitUntil([this] { return !console_.Running(); }, 5s));
+}
 
 TEST_F(OperatorSequenceTest, EscapeMidRampEndsTheRunInRepeatedStops) {
     TypeSequence({QStringLiteral("ramp m0 1000 m1 1000 over 10s"), QStringLiteral("stop")});
