@@ -72,6 +72,7 @@ void MotionControl::SetGoRepeat(bool on) {
 }
 
 LinkResult MotionControl::Go(const MotorSetPoints& setPoints) {
+    runArmed_ = false;
     latched_ = false;
     stopRepeatsLeft_ = 0;
     mayBeMoving_ = true;
@@ -84,6 +85,25 @@ LinkResult MotionControl::Go(const MotorSetPoints& setPoints) {
         steady_.stop();
     }
     return result;
+}
+
+void MotionControl::BeginRun() {
+    runArmed_ = true;
+    latched_ = false;
+    stopRepeatsLeft_ = 0;
+    driving_ = false; // the run's set-points take over from what was held
+    goPoints_.reset();
+    lastMovingSend_ = clock_(); // lateness counts from the run's start
+    if (steady_.isActive())
+        steady_.stop();
+}
+
+std::optional<LinkResult> MotionControl::RunSetPoints(const MotorSetPoints& setPoints) {
+    if (!runArmed_ || CaughtStalled())
+        return std::nullopt;
+    mayBeMoving_ = true;
+    lastSent_ = setPoints;
+    return SendMoving(setPoints);
 }
 
 void MotionControl::SetEnabled(bool on) {
@@ -114,6 +134,10 @@ void MotionControl::ReleaseAll() {
     fine_ = false;
     stick_ = {};
     deadMan_ = false;
+    if (runArmed_) {
+        Stop(StopCause::LetGo);
+        return;
+    }
     Apply();
 }
 
@@ -142,6 +166,7 @@ void MotionControl::NoteHandSent(SetPointContent content, bool wentOut) {
 LinkResult MotionControl::Stop(StopCause cause) {
     driving_ = false;
     latched_ = true;
+    runArmed_ = false;
     mayBeMoving_ = false;
     goPoints_.reset();
     lastSent_.reset();
@@ -165,7 +190,7 @@ LinkResult MotionControl::Stop(StopCause cause) {
 }
 
 bool MotionControl::Held() const {
-    return enabled_ && !latched_ && (keys_.Any() || deadMan_);
+    return enabled_ && !latched_ && !runArmed_ && (keys_.Any() || deadMan_);
 }
 
 // Keys win over the stick; fine moves are a keyboard matter.
@@ -196,7 +221,7 @@ void MotionControl::Apply() {
 // A steady send far later than its period: the robot has had no set-point for that long and
 // may have stopped on its own, so the set-points are not resumed behind the operator's back.
 bool MotionControl::CaughtStalled() {
-    if (!driving_ && !goPoints_)
+    if (!driving_ && !goPoints_ && !runArmed_)
         return false;
     const auto late = clock_() - lastMovingSend_;
     const auto bound =

@@ -103,7 +103,8 @@ void MotionPanel::ReportStop(StopCause cause, const LinkResult& udp) {
     case StopCause::LetGo:
     case StopCause::DriveOff:
     case StopCause::Closing:
-    case StopCause::Stalled: // said with how late, by StalledStop
+    case StopCause::Stalled:  // said with how late, by StalledStop
+    case StopCause::RunEnded: // said by the sequence panel, with why
         return;
     case StopCause::Retarget:
         if (udp.Ok())

@@ -14,6 +14,7 @@
 #include "app/record_control.h"
 #include "app/replay_bar.h"
 #include "app/replay_panel.h"
+#include "app/sequence_panel.h"
 #include "app/serial_name_completion.h"
 #include "app/status_messages.h"
 #include "app/stream_panel.h"
@@ -116,6 +117,8 @@ void TFMain::BuildPanels() {
                                               });
     channels_ = std::make_unique<ChannelsPanel>(ChannelsPanel::Widgets{*ui.PageControl, bar},
                                                 *session_, *replay_, display_);
+    sequences_ = std::make_unique<SequencePanel>(SequencePanel::Widgets{*ui.PageControl, bar},
+                                                 *session_, motion_->Motion(), channels_->Store());
     // The plot draws what the channel map says; a replay's plot takes it when the replay starts.
     ui.PlotTelemetry->SetChannelMap(channels_->Store().Map());
     connect(&channels_->Store(), &ChannelMapStore::Changed, ui.PlotTelemetry,
@@ -189,6 +192,7 @@ void TFMain::FormDestroy() {
     mcapExport_.reset();
     liveView_.reset();
     stream_.reset();
+    sequences_.reset();
     channels_.reset();
     record_.reset();
     links_.reset();

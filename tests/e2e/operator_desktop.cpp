@@ -62,7 +62,7 @@ void OperatorDesktopTest::LaunchConsole(const QStringList& arguments) {
 
 void OperatorDesktopTest::StartConsole(quint16 robotPort, quint16 listenPort,
                                        const QStringList& arguments) {
-    WriteConfig(robotPort, listenPort);
+    WriteConfig(robotPort, listenPort, moreSettings_);
     LaunchConsole(arguments);
     window_ = Xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"),

@@ -73,6 +73,8 @@ protected:
     // number of stops seen.
     int StopsOnly(std::chrono::milliseconds quiet = 1500ms);
 
+    // More "Key=value" lines of [Main] for the config.ini StartConsole writes.
+    QStringList moreSettings_;
     ChildProcess server_;
     ChildProcess windowManager_;
     ChildProcess console_;

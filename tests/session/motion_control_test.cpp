@@ -329,8 +329,9 @@ TEST_F(MotionControlTest, SetPointsSentByHandCountAsStopOrMotion) {
 // them (steady sends, the stop's repeats, the console held up), two robots and the target
 // moving between them, and set-points sent by hand: after a stop, nothing but stops reaches a
 // robot until a new motion command (Go, a drive key newly pressed or the dead-man newly pressed
-// while driving is on, a moving frame by hand); and an explicit stop reaches every robot that
-// got motion since its last stop.
+// while driving is on, a moving frame by hand, a run begun); and an explicit stop reaches every
+// robot that got motion since its last stop. A run's set-points go out only while it is armed,
+// and a let-go during a run is an explicit stop.
 TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
     constexpr auto kPeriod = 3ms;
     auto now = std::chrono::steady_clock::now();
@@ -352,7 +353,7 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
     for (int step = 0; step < 500; ++step) {
         bool command = false;      // this step is a new, deliberate motion command
         bool explicitStop = false; // this step must stop every robot that moved
-        switch (random() % 10) {
+        switch (random() % 11) {
         case 0: {
             const DriveKeys pressed{chance(30), chance(20), chance(20), chance(20)};
             command =
@@ -374,6 +375,7 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
         case 2: // a popup, a dialog, the window losing the focus
             keys = {};
             deadMan = false;
+            explicitStop = motion.RunArmed();
             motion.ReleaseAll();
             break;
         case 3:
@@ -403,6 +405,20 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
             } else {
                 motion.NoteHandSent(SetPointContent::Moving, true);
                 command = true;
+            }
+            break;
+        case 9: // a run: begun deliberately, then its set-points at the drive rate
+            if (chance(20)) {
+                motion.BeginRun();
+                command = true;
+            } else {
+                const bool armed = motion.RunArmed();
+                const bool sent =
+                    motion
+                        .RunSetPoints(
+                            {static_cast<std::int32_t>(random() % 1001) - 500, 100, 300, 50})
+                        .has_value();
+                ASSERT_TRUE(!sent || armed) << "step " << step << ": a run's set-point unarmed";
             }
             break;
         case 8: // the console held up for longer than the steady sends allow

@@ -46,6 +46,7 @@ enum class StopCause {
     Retarget, // the robot's address changed while it may have been moving
     Stalled,  // the steady sends came too late: the console was held up
     HandSent, // the operator sent a stop set-point by hand
+    RunEnded, // a run came to its end, or its runner ended it (see SequenceRunner)
 };
 
 class MotionControl : public QObject {
@@ -83,6 +84,17 @@ public:
 
     // Go: `setPoints` by UDP, as they are (the fields' bytes, unheld). A new motion command.
     LinkResult Go(const MotorSetPoints& setPoints);
+
+    // A run: armed deliberately (a new motion command), it puts set-points in force through
+    // RunSetPoints until any stop, which disarms it; a let-go (ReleaseAll) is a stop while a
+    // run is armed, and the drive keys and stick move nothing meanwhile. Go takes over from it.
+    void BeginRun();
+    bool RunArmed() const { return runArmed_; }
+    // The run's set-points by UDP, at once: nullopt, and nothing sent, when no run is armed
+    // (a stop ended it) or the send came too late (a stall, which stops).
+    std::optional<LinkResult> RunSetPoints(const MotorSetPoints& setPoints);
+    std::chrono::milliseconds Interval() const { return interval_; }
+    const QString& Target() const { return target_; }
 
     // Driving on or off; turning it off is a stop when driving was under way.
     void SetEnabled(bool on);
@@ -150,6 +162,7 @@ private:
     // After a stop, what is still held counts only once pressed anew.
     bool latched_ = false;
     bool goRepeat_ = false;
+    bool runArmed_ = false;
     std::optional<MotorSetPoints> goPoints_; // Go's set-points while they are repeated
     bool mayBeMoving_ = false;
     int stopRepeatsLeft_ = 0;

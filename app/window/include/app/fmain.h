@@ -23,6 +23,7 @@ class TFMain;
 namespace torvane {
 
 class ChannelsPanel;
+class SequencePanel;
 class DisplaySettingsForm;
 class GamepadLink;
 class HealthPanel;
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<LinksPanel> links_;
     std::unique_ptr<RecordControl> record_;
     std::unique_ptr<ChannelsPanel> channels_;
+    std::unique_ptr<SequencePanel> sequences_;
     std::unique_ptr<StreamPanel> stream_;
     std::unique_ptr<LiveViewPanel> liveView_;
     std::unique_ptr<McapExportControl> mcapExport_;
