@@ -132,6 +132,14 @@ ChannelsPanel::ChannelsPanel(Widgets widgets, ConsoleSession& live, ReplayPanel&
     const ChannelMapStore::LoadResult loaded =
         store_.Load(display.Values().voltsPerCount, display.Values().batteryThreshold);
     live_ = std::make_unique<Watch>(store_.Map());
+    live_->alarms.SetListener([this](AlarmChange change, const AlarmRecord& record,
+                                     AlarmRecord::TimePoint, double) {
+        if (change != AlarmChange::Fired || record.letter == '\0')
+            return;
+        const QString limit = record.limit == AlarmLimit::Low ? tr("low") : tr("high");
+        emit LiveLimitAlarmFired(
+            tr("%1 beyond its %2 limit").arg(QString::fromStdString(record.channelName), limit));
+    });
     table_.SetChannelMap(store_.Map());
     alarmList_.Reset(live_->alarms);
     AddPage(widgets.pages);

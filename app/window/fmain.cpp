@@ -119,6 +119,9 @@ void TFMain::BuildPanels() {
                                                 *session_, *replay_, display_);
     sequences_ = std::make_unique<SequencePanel>(SequencePanel::Widgets{*ui.PageControl, bar},
                                                  *session_, motion_->Motion(), channels_->Store());
+    // A live alarm on a channel's limits ends a scripted run, with its stops.
+    connect(channels_.get(), &ChannelsPanel::LiveLimitAlarmFired, &sequences_->Runner(),
+            &SequenceRunner::AlarmRaised);
     // The plot draws what the channel map says; a replay's plot takes it when the replay starts.
     ui.PlotTelemetry->SetChannelMap(channels_->Store().Map());
     connect(&channels_->Store(), &ChannelMapStore::Changed, ui.PlotTelemetry,

@@ -10,6 +10,9 @@
 
 #include "app/channels_panel.h"
 #include "app/replay_panel.h"
+#include "app/sequence_panel.h"
+#include "channels/sequence.h"
+#include "session/sequence_runner.h"
 #include "test_support/config_file.h"
 
 #include <QFile>
@@ -314,6 +317,26 @@ TEST_F(ChannelsWindowTest, AReplayRaisesTheSameAlarmAtTheSameTime) {
 // While a recording replays, the live robot is still watched: a live crossing raises its alarm
 // in the status bar (the replay's own are said to be the replay's), and the live links' state
 // stays on screen beside the replay's.
+// A scripted run ends at a live channel's alarm, and the robot gets the repeated stops.
+TEST_F(ChannelsWindowTest, ALiveLimitAlarmEndsAScriptedRunWithStops) {
+    WriteChannelsIni("[T]\nname=Temperature\nhigh=80\n[alarms]\nstale=no\n");
+    BuildOnFakeClock();
+    const SequenceReadResult read = ReadSequence("set m0 400 m1 400\nhold 10s\n");
+    ASSERT_TRUE(read.sequence);
+    SequenceRunner& runner = window->Sequences().Runner();
+    ASSERT_EQ(runner.Start(*read.sequence), RunRefusal::None);
+    ASSERT_TRUE(robot.Next().data().startsWith("S0"));
+
+    Deliver("T00000055"); // 85, beyond the high limit
+    EXPECT_FALSE(runner.Running());
+    const QByteArray stop("S00FF0000S01FF0000");
+    bool stopped = false; // past the set-points the heartbeat sent before the alarm
+    for (int i = 0; i < 50 && !stopped; ++i)
+        stopped = robot.Next(1s).data() == stop;
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(robot.NothingElseWithin(stop, 300ms));
+}
+
 TEST_F(ChannelsWindowTest, ALiveCrossingDuringAReplayRaisesItsAlarm) {
     WriteChannelsIni("[T]\nname=Temperature\nhigh=80\n[alarms]\nstale=no\nlost=no\n");
     BuildOnFakeClock();

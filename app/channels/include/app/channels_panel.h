@@ -95,6 +95,11 @@ public:
     QLabel& AlarmField();
     QPushButton& MuteButton();
 
+signals:
+    // A live channel went beyond one of its limits (not a replayed one, not a link alarm),
+    // as it happens: what a scripted run ends at. `text` names the channel and the limit.
+    void LiveLimitAlarmFired(const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

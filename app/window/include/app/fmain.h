@@ -116,6 +116,8 @@ public:
     void EndReplay();
     // The "Channels" page, the channel map and the alarms.
     ChannelsPanel& Channels() { return *channels_; }
+    // The "Sequences" page and its runner.
+    SequencePanel& Sequences() { return *sequences_; }
 
     // Recording and replay ("Debug" page). The chooser stands in for the file dialogs.
     void SetFileChooser(FileChooser chooser);
