@@ -87,6 +87,36 @@ void BM_Feed(benchmark::State& state) {
 }
 BENCHMARK(BM_Feed)->Arg(1)->Arg(64)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
 
+// As the session feeds a link's decoder: each chunk with a handler of its own that knows the
+// chunk's link and time (one reference, as the session's, so std::function does not allocate).
+void BM_FeedWithChunkHandler(benchmark::State& state) {
+    const std::string& stream = Stream();
+    const auto chunk = static_cast<std::size_t>(state.range(0));
+    struct Counts {
+        std::int64_t frames = 0;
+        std::int64_t checksum = 0;
+        std::int64_t chunkTime = 0;
+    } counts;
+    torvane::TChannels decoder([](char, std::int32_t, std::int32_t) {}, 8);
+    for (auto _ : state) {
+        const std::string_view text(stream);
+        for (std::size_t pos = 0; pos < text.size(); pos += chunk) {
+            ++counts.chunkTime;
+            decoder.Feed(text.substr(pos, chunk),
+                         [&counts](char channel, std::int32_t value, std::int32_t marker) {
+                             ++counts.frames;
+                             counts.checksum += channel + value + marker + counts.chunkTime;
+                         });
+        }
+    }
+    benchmark::DoNotOptimize(counts.checksum);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stream.size()));
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(counts.frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FeedWithChunkHandler)->Arg(1)->Arg(64)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
+
 // The ceiling: one pass looking for a byte the stream never holds.
 void BM_MemchrReference(benchmark::State& state) {
     const std::string& stream = Stream();

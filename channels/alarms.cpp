@@ -130,6 +130,7 @@ void Alarms::Fire(const ConditionKey& key, Condition& condition, TimePoint time,
                   double limitValue) {
     condition.fired = true;
     ++revision_;
+    ++fires_;
     if (AlarmRecord* latched = FindRecord(condition.recordId); latched && !latched->acknowledged) {
         latched->active = true;
         ++latched->repeats;

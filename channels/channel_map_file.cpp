@@ -362,7 +362,13 @@ std::optional<bool> IniYesNo(std::string_view text) {
 }
 
 std::string InQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    if (text.size() <= kLongestQuote)
+        return "\"" + std::string(text) + "\"";
+    // Cut before a character's continuation bytes, so the excerpt stays whole UTF-8.
+    std::size_t cut = kLongestQuote;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "\"" + std::string(text.substr(0, cut)) + "...\"";
 }
 
 namespace {

@@ -64,41 +64,20 @@ void TChannels::DropFrameUnderWay() {
     frameState_ = -1;
 }
 
-void TChannels::Feed(std::string_view text, const FrameHandler& handler) {
-    if (text.empty())
-        return;
+void TChannels::FeedBehind(std::string_view text, FrameHandlerRef handler) {
     if (inHandler_) {
         QueueFromHandler(text);
         return;
     }
-    // Back to the constructor's handler however this call ends, a handler error included.
-    struct Restore {
-        const FrameHandler*& current;
-        ~Restore() { current = nullptr; }
-    };
-    feedHandler_ = &handler;
-    const Restore restore{feedHandler_};
-    Feed(text);
+    // Left over from a handler error: compact once, then queue the new text behind it.
+    current_ = handler;
+    pendingText_.erase(0, pendingPos_);
+    pendingPos_ = 0;
+    pendingText_.append(text);
+    ExaminePending();
 }
 
-void TChannels::Feed(std::string_view text) {
-    if (text.empty())
-        return;
-    if (inHandler_) {
-        QueueFromHandler(text);
-        return;
-    }
-    if (pendingPos_ == pendingText_.size()) {
-        // Nothing pending: examine the caller's text where it lies.
-        examiningPending_ = false;
-        if (Examine(text.data(), text.data() + text.size()))
-            return;
-    } else {
-        // Left over from a handler error: compact once, then queue the new text behind it.
-        pendingText_.erase(0, pendingPos_);
-        pendingPos_ = 0;
-        pendingText_.append(text);
-    }
+void TChannels::ExaminePending() {
     examiningPending_ = true;
     while (!Examine(pendingText_.data() + pendingPos_, pendingText_.data() + pendingText_.size())) {
     }
@@ -179,7 +158,7 @@ bool TChannels::Deliver(std::int32_t value, const char* next, const char* end) {
     handedOver_ = false;
     inHandler_ = true;
     try {
-        (feedHandler_ ? *feedHandler_ : handler_)(frameChannel_, value, marker_);
+        current_(frameChannel_, value, marker_);
     } catch (...) {
         inHandler_ = false;
         if (!handedOver_) {

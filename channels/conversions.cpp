@@ -283,6 +283,14 @@ std::optional<double> TryParseReal(std::string_view text, std::string_view thous
     return NearestDouble(parts, negative);
 }
 
+std::optional<double> TryParseFiniteReal(std::string_view text,
+                                         std::string_view thousandSeparator) {
+    const std::optional<double> value = TryParseReal(text, thousandSeparator);
+    if (value && !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
 std::string InvalidFloatMessage(std::string_view text) {
     std::string message;
     message.reserve(text.size() + 24);

@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QPalette>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -46,15 +48,21 @@ void AlarmListModel::Refresh(const Alarms& alarms) {
     if (any_ && alarms.Revision() == revision_ && alarms.Map() == map_)
         return;
     const auto& list = alarms.List();
-    // Records leave only from the front, and only past the list's bound: then redraw all.
-    if (!rows_.empty() && (list.empty() || list.front().id != rows_.front().record.id)) {
-        Reset(alarms);
+    // Past the list's bound a record may leave from anywhere (the oldest one acknowledged and
+    // cleared): then the rows are laid out again, each keeping the time it was first shown.
+    const bool rowsLead =
+        rows_.size() <= list.size() && std::equal(rows_.begin(), rows_.end(), list.begin(),
+                                                  [](const Row& row, const AlarmRecord& record) {
+                                                      return row.record.id == record.id;
+                                                  });
+    if (!rowsLead) {
+        RelayOut(alarms);
         return;
     }
     map_ = alarms.Map();
     revision_ = alarms.Revision();
     any_ = true;
-    const std::size_t known = std::min(rows_.size(), list.size());
+    const std::size_t known = rows_.size();
     for (std::size_t i = 0; i < known; ++i)
         rows_[i].record = list[i]; // its time stays as first shown
     if (known != 0)
@@ -65,6 +73,27 @@ void AlarmListModel::Refresh(const Alarms& alarms) {
             rows_.push_back(MakeRow(list[i]));
         endInsertRows();
     }
+}
+
+// Rows and records are both in the order of their ids, so one pass pairs them.
+void AlarmListModel::RelayOut(const Alarms& alarms) {
+    beginResetModel();
+    std::vector<Row> rows;
+    rows.reserve(alarms.List().size());
+    auto old = rows_.begin();
+    for (const AlarmRecord& record : alarms.List()) {
+        while (old != rows_.end() && old->record.id < record.id)
+            ++old;
+        if (old != rows_.end() && old->record.id == record.id)
+            rows.push_back({record, old->time});
+        else
+            rows.push_back(MakeRow(record));
+    }
+    rows_ = std::move(rows);
+    map_ = alarms.Map();
+    revision_ = alarms.Revision();
+    any_ = true;
+    endResetModel();
 }
 
 std::uint64_t AlarmListModel::IdAt(int row) const {

@@ -15,14 +15,14 @@ ChannelMapStore::ChannelMapStore(QString path, QObject* parent)
 ChannelMapStore::LoadResult ChannelMapStore::Load(double batteryFactor, double batteryThreshold) {
     defaults_ = ChannelMap::Defaults(batteryFactor, batteryThreshold);
     LoadResult result;
+    own_.clear();
     ChannelMap map = defaults_;
     QFile file(path_);
     if (file.exists()) {
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray text = file.readAll();
-            ChannelMapReading reading = ReadChannelMap(
-                std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                defaults_);
+            own_.assign(text.constData(), static_cast<std::size_t>(text.size()));
+            ChannelMapReading reading = ReadChannelMap(own_, defaults_);
             map = std::move(reading.map);
             result.problems = std::move(reading.problems);
         } else {
@@ -40,10 +40,11 @@ ChannelMapStore::LoadResult ChannelMapStore::Load(double batteryFactor, double b
 }
 
 void ChannelMapStore::SetBatterySettings(double batteryFactor, double batteryThreshold) {
-    // What the operator set differs from the old defaults; it is kept over the new ones.
-    const std::string own = WriteChannelMap(map_, defaults_);
+    // The operator's own text read again over the new defaults, rather than the map compared
+    // with the old ones: a "low=" that matched defaults read before the "Config" page's
+    // settings came would be lost, and V's alarm would come back.
     defaults_ = ChannelMap::Defaults(batteryFactor, batteryThreshold);
-    ChannelMap map = ReadChannelMap(own, defaults_).map;
+    ChannelMap map = ReadChannelMap(own_, defaults_).map;
     if (map == map_)
         return;
     map_ = std::move(map);
@@ -65,7 +66,7 @@ std::optional<QString> ChannelMapStore::Set(const ChannelMap& map) {
     return Save(before);
 }
 
-std::optional<QString> ChannelMapStore::Save(const ChannelMap& before) const {
+std::optional<QString> ChannelMapStore::Save(const ChannelMap& before) {
     const auto failed = [this](const QString& why) {
         return QCoreApplication::translate("ChannelMapStore", "Unable to write file \"%1\": %2")
             .arg(QFileInfo(path_).fileName(), why);
@@ -83,6 +84,7 @@ std::optional<QString> ChannelMapStore::Save(const ChannelMap& before) const {
         text = WriteChannelMap(before, defaults_);
     }
     text = EditChannelMapText(text, before, map_, defaults_);
+    own_ = text; // in force whether or not the file takes it
     QSaveFile file(path_);
     // In a folder without write access an existing file is rewritten in place, as config.ini.
     file.setDirectWriteFallback(true);

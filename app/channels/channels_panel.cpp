@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 #include <span>
 #include <utility>
 
@@ -44,14 +43,6 @@ RecordLink RecordLinkOf(Link link) {
 }
 
 // Fired alarms, counting each firing again of a record as one more.
-std::uint64_t FiresOf(const Alarms& alarms) {
-    const AlarmRecord* newest = alarms.Newest();
-    const auto& list = alarms.List();
-    return (newest ? newest->id : 0) +
-           std::accumulate(list.begin(), list.end(), std::uint64_t{0},
-                           [](std::uint64_t sum, const AlarmRecord& r) { return sum + r.repeats; });
-}
-
 // An alarm stays in sight while it is unacknowledged, and while it is active, acknowledged or
 // not: acknowledging says "seen", not "over".
 bool InSight(const AlarmRecord& record) {
@@ -412,7 +403,7 @@ void ChannelsPanel::ShowAlarmField() {
 // seconds, unless muted.
 void ChannelsPanel::SoundAlert() {
     const auto heard = [](const Alarms& alarms, std::uint64_t& firesHeard) {
-        const std::uint64_t fires = FiresOf(alarms);
+        const std::uint64_t fires = alarms.Fires();
         const bool fresh = fires > firesHeard;
         firesHeard = std::max(firesHeard, fires);
         return fresh;

@@ -49,7 +49,8 @@ bool DisplaySettingsForm::Apply() {
     for (auto [field, target] : {std::pair{&ui_.voltsPerCount, &values.voltsPerCount},
                                  std::pair{&ui_.batteryThreshold, &values.batteryThreshold}}) {
         const std::string text = Utf8(field->text());
-        const std::optional<double> value = TryParseReal(text, thousandSeparator_);
+        // An infinite or NaN factor or threshold would turn the battery's alarm off unsaid.
+        const std::optional<double> value = TryParseFiniteReal(text, thousandSeparator_);
         if (!value) {
             settings_.Set(values);
             ShowStandardError(QString::fromStdString(InvalidFloatMessage(text)));

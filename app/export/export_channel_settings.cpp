@@ -33,7 +33,7 @@ std::optional<std::string> FileText(const QString& path) {
 std::optional<double> NumberOf(const IniFile& config, std::string_view key,
                                const std::string& thousandSeparator) {
     const std::optional<std::string> text = config.Value(kSection, key);
-    return text ? TryParseReal(*text, thousandSeparator) : std::nullopt;
+    return text ? TryParseFiniteReal(*text, thousandSeparator) : std::nullopt;
 }
 
 } // namespace

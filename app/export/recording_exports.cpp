@@ -27,13 +27,17 @@ QString ReadError(const QString& recordingPath, const RecordingReadError& error)
         .arg(QString::fromStdString(error.what));
 }
 
-// An output that is the recording, by another name or a link, would replace it.
-QString RefusedOverwrite(const QString& recordingPath, const QString& outputPath) {
+// An output that is the recording, by another name or a link, would replace it; so would a
+// device, a pipe or a socket by that name (as root even /dev/null) be replaced by a file.
+QString RefusedOutput(const QString& recordingPath, const QString& outputPath) {
+    const std::filesystem::path output = platform::FileSystemPath(outputPath);
     std::error_code error;
-    if (std::filesystem::equivalent(platform::FileSystemPath(recordingPath),
-                                    platform::FileSystemPath(outputPath), error))
+    if (std::filesystem::equivalent(platform::FileSystemPath(recordingPath), output, error))
         return QStringLiteral("will not write over the recording %1: give another output file")
             .arg(recordingPath);
+    const std::filesystem::file_status status = std::filesystem::status(output, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return QStringLiteral("will not write %1: it is not a regular file").arg(outputPath);
     return {};
 }
 
@@ -71,7 +75,7 @@ private:
 
 QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath,
                         const ChannelLabels& labels) {
-    if (QString refused = RefusedOverwrite(recordingPath, csvPath); !refused.isEmpty())
+    if (QString refused = RefusedOutput(recordingPath, csvPath); !refused.isEmpty())
         return refused;
     RecordingFile recording(recordingPath);
     if (QString error = recording.Open(); !error.isEmpty())
@@ -97,7 +101,7 @@ QString ExportFramesCsv(const QString& recordingPath, const QString& csvPath,
 
 QString ExportWideCsv(const QString& recordingPath, const QString& csvPath,
                       const ChannelLabels& labels) {
-    if (QString refused = RefusedOverwrite(recordingPath, csvPath); !refused.isEmpty())
+    if (QString refused = RefusedOutput(recordingPath, csvPath); !refused.isEmpty())
         return refused;
     RecordingFile recording(recordingPath);
     if (QString error = recording.Open(); !error.isEmpty())
@@ -127,7 +131,7 @@ QString ExportWideCsv(const QString& recordingPath, const QString& csvPath,
 QString ExportMcap(const QString& recordingPath, const QString& mcapPath, bool compressed,
                    const std::atomic<bool>* cancel,
                    const std::optional<McapChannelSettings>& channels) {
-    if (QString refused = RefusedOverwrite(recordingPath, mcapPath); !refused.isEmpty())
+    if (QString refused = RefusedOutput(recordingPath, mcapPath); !refused.isEmpty())
         return refused;
     RecordingFile recording(recordingPath, cancel);
     if (QString error = recording.Open(); !error.isEmpty())

@@ -154,6 +154,22 @@ TEST_P(ChannelMapStoreBattery, VFollowsTheConfigPageUnlessTheFileGivesItsOwn) {
     EXPECT_EQ(store.Map().Find('T')->name, "Temperature");
 }
 
+// As the window starts: the map is read before the "Config" page's settings are set, over a
+// factor and threshold of 0 (no low limit), and what the file says of V holds all the same.
+TEST_P(ChannelMapStoreBattery, TheFileHoldsWhenTheSettingsComeAfterItWasRead) {
+    const BatteryRow& row = GetParam();
+    WriteFile(QStringLiteral("channels.ini"), row.file);
+    ChannelMapStore store;
+    store.Load(0.0, 0.0);
+    QSignalSpy changed(&store, &ChannelMapStore::Changed);
+    store.SetBatterySettings(0.02, 11.0);
+    EXPECT_EQ(store.Map().Find('V')->scale, row.expectedScale);
+    EXPECT_EQ(store.Map().Find('V')->low, row.expectedLow);
+    EXPECT_EQ(changed.size(), 1);
+    // The other settings the file gave are kept.
+    EXPECT_EQ(store.Map().Find('T')->name, "Temperature");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, ChannelMapStoreBattery,
     ::testing::Values(

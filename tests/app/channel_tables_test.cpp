@@ -162,5 +162,38 @@ TEST(AlarmListModel, GrowsByTheAlarmsFiredAndKeepsTheTimeFirstShown) {
     EXPECT_EQ(timeAsked, 3);
 }
 
+// Past the bound the oldest record acknowledged and cleared leaves, here from the middle of the
+// list: every row still shows its own record with the time first shown for it.
+TEST(AlarmListModel, ARecordLeavingFromTheMiddleTakesItsTimeWithIt) {
+    ChannelMap map = ChannelMap::Defaults(0.01, 10.5);
+    map.Find('T')->high = 80.0;
+    Alarms alarms(map);
+    int timeAsked = 0;
+    AlarmListModel model([&](const AlarmRecord& record) {
+        ++timeAsked;
+        return QStringLiteral("#%1").arg(record.id);
+    });
+    alarms.Frame(RecordLink::Udp, 'V', 10.0, kStart); // #1: stays unacknowledged
+    auto t = kStart;
+    const auto fireAndClearT = [&] {
+        alarms.Frame(RecordLink::Udp, 'T', 85.0, t += 1s);
+        alarms.Frame(RecordLink::Udp, 'T', 70.0, t += 1s);
+        alarms.Acknowledge(alarms.List().back().id);
+    };
+    for (std::size_t i = 1; i < Alarms::kMaxRecords; ++i)
+        fireAndClearT();
+    model.Reset(alarms);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(Alarms::kMaxRecords));
+    fireAndClearT(); // #2, the oldest acknowledged and cleared, leaves
+    model.Refresh(alarms);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(Alarms::kMaxRecords));
+    EXPECT_EQ(model.IdAt(1), 3U);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString time = model.data(model.index(row, AlarmListModel::Time)).toString();
+        ASSERT_EQ(time, QStringLiteral("#%1").arg(model.IdAt(row))) << "row " << row;
+    }
+    EXPECT_EQ(timeAsked, static_cast<int>(Alarms::kMaxRecords) + 1) << "only the new row asked";
+}
+
 } // namespace channel_tables_test
 } // namespace torvane

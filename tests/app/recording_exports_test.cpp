@@ -6,15 +6,22 @@
 #include "app/export_channel_settings.h"
 #include "test_support/row_name.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace torvane {
 namespace recording_exports_test {
@@ -36,6 +43,38 @@ TEST(RecordingExports, AnMcapExportGivenUpLeavesNoFile) {
         EXPECT_EQ(error.isEmpty(), !givenUp) << error.toStdString();
         EXPECT_EQ(QFile::exists(mcap), !givenUp);
     }
+}
+
+// A target that exists and is not a regular file (a device, a pipe, a folder) is refused and
+// left as it was: writing would replace it with a file.
+TEST(RecordingExports, ATargetThatIsNotARegularFileIsRefusedAndKept) {
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("run.trec"));
+    {
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("torvane-recording 1 start=2026-12-16T09:40:00.000000Z\n"
+                   "0 rx udp 192.168.1.79:4210 V00000C6E\\r\\n\n");
+    }
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const std::vector<std::pair<const char*, std::function<QString(const QString&)>>> exports = {
+        {"csv", [&](const QString& to) { return ExportFramesCsv(recording, to); }},
+        {"wide csv", [&](const QString& to) { return ExportWideCsv(recording, to); }},
+        {"mcap", [&](const QString& to) { return ExportMcap(recording, to, false); }},
+    };
+    for (const auto& [name, exportTo] : exports) {
+        for (const QString& target : {pipe, folder}) {
+            SCOPED_TRACE(std::string(name) + " to " + target.toStdString());
+            EXPECT_EQ(exportTo(target),
+                      QStringLiteral("will not write %1: it is not a regular file").arg(target));
+            EXPECT_FALSE(QFileInfo(target).isFile());
+        }
+    }
+    EXPECT_TRUE(QFileInfo(pipe).exists());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 using torvane::testing::PrintTo;
@@ -116,6 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"RefusedValuesAreTheDefaults",
                      "[Main]\nEditBatVoltageConv_Text=0,01\nEditBatVoltageTresh_Text=low\n"
                      "EditStaleTime_Text=5000\n",
+                     "",
+                     true,
+                     kDefaultBatteryFactor,
+                     10.0,
+                     1s,
+                     {}},
+        // An infinite or NaN factor or threshold would turn V's alarm off; refused as well.
+        SettingsCase{"InfiniteAndNanBatteryNumbersAreTheDefaults",
+                     "[Main]\nEditBatVoltageConv_Text=nan\nEditBatVoltageTresh_Text=-inf\n",
                      "",
                      true,
                      kDefaultBatteryFactor,

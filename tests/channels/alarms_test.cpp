@@ -358,6 +358,29 @@ TEST(Alarms, TheListIsBounded) {
     EXPECT_EQ(alarms.UnacknowledgedCount(), 1U);
 }
 
+// Each firing counts once, a firing again of a latched record too, and the count never goes
+// back when records with repeats leave the bounded list.
+TEST(Alarms, FiresCountEveryFiringPastTheBound) {
+    Alarms alarms(MapWith({std::nullopt, 80.0, 0.0, Ms{0}}));
+    std::uint64_t expected = 0;
+    Ms t{0};
+    const auto fire = [&] {
+        alarms.Frame(RecordLink::Udp, 'T', 90.0, At(t += 10ms));
+        EXPECT_EQ(alarms.Fires(), ++expected);
+        alarms.Frame(RecordLink::Udp, 'T', 10.0, At(t += 10ms));
+    };
+    for (int i = 0; i < 5; ++i)
+        fire(); // one record, fired again four times
+    ASSERT_EQ(alarms.List().front().repeats, 4U);
+    for (std::size_t i = 0; i < Alarms::kMaxRecords + 5; ++i) {
+        alarms.AcknowledgeAll();
+        fire();
+    }
+    EXPECT_EQ(alarms.List().size(), Alarms::kMaxRecords);
+    EXPECT_GT(alarms.List().front().id, 1U) << "the record with repeats left";
+    EXPECT_EQ(alarms.Fires(), expected);
+}
+
 // V's preset alarm follows the low-battery warning reading for reading: the same readings
 // and thresholds (set through the battery settings) leave the alarm active exactly when the
 // warning is low.

@@ -208,6 +208,25 @@ TEST_F(ParseRealTest, TryParseRealAgreesWithParseReal) {
     }
 }
 
+// A setting that scales or is compared with values takes finite numbers only; every other text
+// reads as TryParseReal reads it.
+TEST_F(ParseRealTest, TryParseFiniteRealRefusesInfinitiesAndNan) {
+    for (const std::string text :
+         {"inf", "-INF", "+inf", "nan", "NaN", " nan ", "1e999", "-1e400"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(TryParseFiniteReal(text).has_value());
+    }
+    for (const std::string text : {"0.0039", " -2e3 ", "0", "1e308", "1e-400", "1,5", "abc"}) {
+        SCOPED_TRACE(text);
+        const std::optional<double> finite = TryParseFiniteReal(text);
+        const std::optional<double> any = TryParseReal(text);
+        ASSERT_EQ(finite.has_value(), any.has_value());
+        if (finite) {
+            EXPECT_TRUE(SameDouble(*finite, *any));
+        }
+    }
+}
+
 // Halfway cases need every digit: the first 28 set the value, the rest break the tie.
 // 1 + 2^-53 lies exactly between 1 and the next double; written out it has 54 digits.
 TEST_F(ParseRealTest, LaterDigitsDecideRounding) {

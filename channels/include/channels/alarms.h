@@ -88,6 +88,9 @@ public:
     const std::deque<AlarmRecord>& List() const { return records_; }
     // Counts every change to the list, so a view redraws only when this moved.
     std::uint64_t Revision() const { return revision_; }
+    // Every firing so far, a firing again of a latched record included. It only grows, also
+    // when records leave the bounded list, so whoever sounds each firing misses none.
+    std::uint64_t Fires() const { return fires_; }
 
     // Told of each firing and clearing as it happens, with the record as it is then (a firing
     // again: active, its repeats counted), the time it happened and, for a firing, the value
@@ -123,6 +126,7 @@ private:
     std::deque<AlarmRecord> records_;
     std::uint64_t nextId_ = 1;
     std::uint64_t revision_ = 0;
+    std::uint64_t fires_ = 0;
     TimePoint latest_{}; // the latest time given
     Listener listener_;
 };

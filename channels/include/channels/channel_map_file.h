@@ -46,7 +46,10 @@ std::string EditChannelMapText(std::string_view text, const ChannelMap& before,
 // "yes", "true", "on", "1" or their opposites, in any case; nothing for anything else.
 std::optional<bool> IniYesNo(std::string_view text);
 
-// `text` in double quotes, as the file's problem reports quote keys and values.
+// `text` in double quotes, as the file's problem reports quote keys and values; past
+// kLongestQuote bytes only its start, followed by "...", so a huge malformed line stays a short
+// report.
+inline constexpr std::size_t kLongestQuote = 80;
 std::string InQuotes(std::string_view text);
 
 } // namespace torvane

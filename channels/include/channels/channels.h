@@ -24,11 +24,36 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace torvane {
 
 // The hexadecimal digits of a frame's value in what the robot sends and the console decodes.
 inline constexpr std::int32_t kFrameDigits = 8;
+
+// A reference to a frame handler for one Feed: two pointers, nothing built or copied, so a
+// caller that passes a handler of its own with every chunk (one byte at a time from a serial
+// port) pays no more for it than for the one given at construction.
+class FrameHandlerRef {
+public:
+    template <class Handler,
+              class = std::enable_if_t<!std::is_same_v<
+                  std::remove_cv_t<std::remove_reference_t<Handler>>, FrameHandlerRef>>>
+    // NOLINTNEXTLINE(google-explicit-constructor): a handler passes as its reference
+    FrameHandlerRef(Handler&& handler)
+        : object_(const_cast<void*>(static_cast<const void*>(&handler))),
+          call_([](void* object, char channel, std::int32_t value, std::int32_t marker) {
+              (*static_cast<std::remove_reference_t<Handler>*>(object))(channel, value, marker);
+          }) {}
+
+    void operator()(char channel, std::int32_t value, std::int32_t marker) const {
+        call_(object_, channel, value, marker);
+    }
+
+private:
+    void* object_;
+    void (*call_)(void*, char, std::int32_t, std::int32_t);
+};
 
 class TChannels {
 public:
@@ -51,12 +76,26 @@ public:
     // completes. If the handler throws, the decoder is already idle and the characters not
     // yet examined stay pending, ahead of the next non-empty text. Text fed from inside the
     // handler is queued behind the characters not yet examined.
-    void Feed(std::string_view text);
+    void Feed(std::string_view text) { Feed(text, FrameHandlerRef(handler_)); }
     // The same, with the frames this call completes going to `handler` instead of the one
     // given at construction: a caller that knows where and when the text came from says so
     // through the handler it passes. Text fed from inside a handler is queued as above and
-    // examined under this call's handler.
-    void Feed(std::string_view text, const FrameHandler& handler);
+    // examined under this call's handler. The handler must outlive the call, as a temporary
+    // passed to it does.
+    void Feed(std::string_view text, FrameHandlerRef handler) {
+        if (text.empty())
+            return;
+        if (inHandler_ || pendingPos_ != pendingText_.size()) {
+            FeedBehind(text, handler);
+            return;
+        }
+        // Nothing pending: examine the caller's text where it lies. Inline, so that a chunk of
+        // one byte costs little more than the byte.
+        current_ = handler;
+        examiningPending_ = false;
+        if (!Examine(text.data(), text.data() + text.size()))
+            ExaminePending();
+    }
 
     // Abandons the frame being collected, if any: the next frame starts at a channel letter.
     // The frame's letter and digits count as dropped, as when a line feed abandons it.
@@ -82,8 +121,13 @@ private:
     bool Deliver(std::int32_t value, const char* next, const char* end);
     void QueueFromHandler(std::string_view text);
 
+    // Feed's rare paths: text fed from inside the handler, or behind what a handler error left.
+    void FeedBehind(std::string_view text, FrameHandlerRef handler);
+    // Examines pendingText_ to its end, then empties it.
+    void ExaminePending();
+
     FrameHandler handler_;
-    const FrameHandler* feedHandler_ = nullptr; // a Feed's own handler while it runs
+    FrameHandlerRef current_{handler_}; // the running Feed's handler; set by each Feed
     std::int32_t frameDigits_;
     char frameChannel_ = '\0';
     std::int32_t frameState_ = 0; // a new decoder starts in "Collecting 0" for channel code 0

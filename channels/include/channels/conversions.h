@@ -43,6 +43,13 @@ inline constexpr std::string_view kDefaultThousandSeparator = ",";
 std::optional<double> TryParseReal(std::string_view text,
                                    std::string_view thousandSeparator = kDefaultThousandSeparator);
 
+// TryParseReal less the infinities and NaN (and numbers past the double's range, which read as
+// an infinity): for a setting that scales or is compared with received values, where such a
+// number would turn a conversion or a warning off without a word.
+std::optional<double>
+TryParseFiniteReal(std::string_view text,
+                   std::string_view thousandSeparator = kDefaultThousandSeparator);
+
 // The message for a text TryParseReal refuses: "\"<text>\" is an invalid float".
 std::string InvalidFloatMessage(std::string_view text);
 

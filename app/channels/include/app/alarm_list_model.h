@@ -44,6 +44,8 @@ private:
     };
 
     Row MakeRow(const AlarmRecord& record) const;
+    // The list again, after a record left from among the rows.
+    void RelayOut(const Alarms& alarms);
 
     TimeText timeText_;
     std::vector<Row> rows_;

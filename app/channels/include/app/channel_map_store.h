@@ -52,11 +52,12 @@ signals:
 
 private:
     // Edits the file from `before` to the map: the rest of its text stays as it is.
-    std::optional<QString> Save(const ChannelMap& before) const;
+    std::optional<QString> Save(const ChannelMap& before);
 
     QString path_;
     ChannelMap defaults_;
     ChannelMap map_;
+    std::string own_; // the operator's settings as the file's text: read at Load, edited by Set
 };
 
 // "channels.ini line 4: "scale" expects a number such as 0.5, not "x"; the line is skipped."
