@@ -179,4 +179,10 @@ std::vector<std::string> StreamTick::Encode(const StreamFieldNames& names) const
     return datagrams;
 }
 
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    out += JsonStringContent(text);
+    out += '"';
+}
+
 } // namespace torvane

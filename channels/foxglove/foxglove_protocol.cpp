@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::size_t kOpBytes = 64;
 
-void AppendString(std::string& out, std::string_view text) {
-    out += '"';
-    out += JsonStringContent(text);
-    out += '"';
-}
-
 template <typename Integer> void PutLittleEndian(char* at, Integer value) {
     for (std::size_t i = 0; i < sizeof(Integer); ++i)
         at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -66,9 +60,9 @@ FoxgloveClientMessage Unsubscribe(const JsonValue& message) {
 
 std::string FoxgloveServerInfo(std::string_view name, std::string_view sessionId) {
     std::string out = R"({"op":"serverInfo","name":)";
-    AppendString(out, name);
+    AppendJsonString(out, name);
     out += R"(,"capabilities":["time"],"supportedEncodings":[],"metadata":{},"sessionId":)";
-    AppendString(out, sessionId);
+    AppendJsonString(out, sessionId);
     out += '}';
     return out;
 }
@@ -83,15 +77,15 @@ std::string FoxgloveAdvertise(std::span<const FoxgloveChannel> channels) {
         out += R"({"id":)";
         AppendInteger(out, channel.id);
         out += R"(,"topic":)";
-        AppendString(out, channel.topic);
+        AppendJsonString(out, channel.topic);
         out += R"(,"encoding":)";
-        AppendString(out, channel.encoding);
+        AppendJsonString(out, channel.encoding);
         out += R"(,"schemaName":)";
-        AppendString(out, channel.schemaName);
+        AppendJsonString(out, channel.schemaName);
         out += R"(,"schema":)";
-        AppendString(out, channel.schema);
+        AppendJsonString(out, channel.schema);
         out += R"(,"schemaEncoding":)";
-        AppendString(out, channel.schemaEncoding);
+        AppendJsonString(out, channel.schemaEncoding);
         out += '}';
     }
     out += "]}";
@@ -116,10 +110,10 @@ std::string FoxgloveStatus(FoxgloveStatusLevel level, std::string_view message,
     std::string out = R"({"op":"status","level":)";
     AppendInteger(out, static_cast<int>(level));
     out += R"(,"message":)";
-    AppendString(out, message);
+    AppendJsonString(out, message);
     if (!id.empty()) {
         out += R"(,"id":)";
-        AppendString(out, id);
+        AppendJsonString(out, id);
     }
     out += '}';
     return out;

@@ -45,12 +45,6 @@ constexpr std::string_view kCommandSchema = R"({
 constexpr std::array<std::string_view, 5> kStateNames = {"closed", "waiting", "live", "stale",
                                                          "lost"};
 
-void AppendString(std::string& out, std::string_view text) {
-    out += '"';
-    out += JsonStringContent(text);
-    out += '"';
-}
-
 FoxgloveChannel JsonChannel(std::string_view topic, std::string_view schemaName,
                             std::string schema) {
     return FoxgloveChannel{0,
@@ -79,19 +73,19 @@ FoxgloveChannel FoxgloveFrameChannel(const ChannelMap& map, RecordLink link, cha
     topic += name;
 
     std::string schema = R"({"title":"torvane.Frame","description":)";
-    AppendString(schema, "Channel " + name + " (" + letter + ") received by " +
-                             std::string(RecordLinkName(link)));
+    AppendJsonString(schema, "Channel " + name + " (" + letter + ") received by " +
+                                 std::string(RecordLinkName(link)));
     schema += R"(,"type":"object","properties":{)";
     schema += R"("value":{"type":["number","null"],"description":)";
-    AppendString(schema,
-                 unit.empty() ? std::string("The value shown") : "The value shown, in " + unit);
+    AppendJsonString(schema,
+                     unit.empty() ? std::string("The value shown") : "The value shown, in " + unit);
     schema += R"(},"raw":{"type":"integer","description":"The frame's value as received"},)";
     schema +=
         R"("marker":{"type":"integer","description":"The marker in force when the frame arrived"},)";
     schema += R"("unit":{"type":"string","const":)";
-    AppendString(schema, unit);
+    AppendJsonString(schema, unit);
     schema += R"(},"link":{"type":"string","const":)";
-    AppendString(schema, RecordLinkName(link));
+    AppendJsonString(schema, RecordLinkName(link));
     schema += R"(}},"required":["value","raw","marker","unit","link"]})";
     return JsonChannel(topic, kFrameSchemaName, std::move(schema));
 }
@@ -145,7 +139,7 @@ void AppendFoxgloveCommand(std::string& out, RecordLink link, std::string_view b
     out += R"({"link":")";
     out += RecordLinkName(link);
     out += R"(","text":)";
-    AppendString(out, bytes);
+    AppendJsonString(out, bytes);
     out += '}';
 }
 

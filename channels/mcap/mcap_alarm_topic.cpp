@@ -39,12 +39,6 @@ void AppendNumberOrNull(std::string& out, double value, bool present) {
         out += "null";
 }
 
-void AppendString(std::string& out, std::string_view text) {
-    out += '"';
-    out += JsonStringContent(text);
-    out += '"';
-}
-
 } // namespace
 
 std::string_view AlarmJsonSchema() {
@@ -61,11 +55,11 @@ void AppendAlarmJson(std::string& out, AlarmChange change, const AlarmRecord& re
     AppendInteger(out, record.repeats);
     out += record.link == RecordLink::Serial ? ",\"link\":\"serial\"" : ",\"link\":\"udp\"";
     out += ",\"letter\":";
-    AppendString(out, linkAlarm ? std::string_view() : std::string_view(&record.letter, 1));
+    AppendJsonString(out, linkAlarm ? std::string_view() : std::string_view(&record.letter, 1));
     out += ",\"channel\":";
-    AppendString(out, record.channelName);
+    AppendJsonString(out, record.channelName);
     out += ",\"limit\":";
-    AppendString(out, kLimitNames[static_cast<std::size_t>(record.limit)]);
+    AppendJsonString(out, kLimitNames[static_cast<std::size_t>(record.limit)]);
     out += ",\"value\":";
     AppendNumberOrNull(out, value, fired && !linkAlarm);
     out += ",\"limit_value\":";

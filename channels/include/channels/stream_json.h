@@ -69,5 +69,7 @@ std::size_t ChannelIndex(char letter);
 // `text` as the inside of a JSON string: valid UTF-8 (a bad byte becomes U+FFFD), with quotes,
 // backslashes and control characters escaped.
 std::string JsonStringContent(std::string_view text);
+// `text` as a whole JSON string, quotes included, appended to `out`.
+void AppendJsonString(std::string& out, std::string_view text);
 
 } // namespace torvane
