@@ -5,6 +5,7 @@
 #include "channels/csv_cells.h"
 #include "channels/mcap_alarm_topic.h"
 #include "channels/recording_alarm_feed.h"
+#include "channels/stream_json.h"
 
 #include <array>
 #include <cmath>
@@ -36,25 +37,6 @@ constexpr std::string_view kFrameSchema = R"({
 
 std::string_view LinkName(RecordLink link) {
     return link == RecordLink::Serial ? "serial" : "udp";
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-    constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
 }
 
 // Gives each topic its MCAP channel the first time it is used.
