@@ -128,6 +128,23 @@ TEST(RecordingMcapTest, LabelsNameTheTopicAndConvertTheValue) {
     EXPECT_TRUE(Holds(file, "/serial/M"));
 }
 
+// A unit an old editor saved in Latin-1 ("\xB0C") is no UTF-8: the message stays valid JSON,
+// the bad byte read as U+FFFD, as the live stream writes it.
+TEST(RecordingMcapTest, AUnitThatIsNoUtf8GivesValidJson) {
+    const std::string file = Export(kRecording, [](char letter) -> std::optional<ChannelLabel> {
+        if (letter != 'V')
+            return std::nullopt;
+        return ChannelLabel{"battery",
+                            "\xB0"
+                            "C",
+                            1.0, 0.0};
+    });
+    EXPECT_TRUE(Holds(file, "\"unit\":\"\xEF\xBF\xBD"
+                            "C\"}"));
+    EXPECT_FALSE(Holds(file, "\"unit\":\"\xB0"
+                             "C\"}"));
+}
+
 TEST(RecordingMcapTest, AWrongLineEndsTheExportWithItsNumber) {
     McapWriter writer([](std::string_view) { return true; });
     RecordingStreamReader reader(SourceOf(std::string(kHeader) + "0 rx udp - V1\nsoon\n"));
