@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "app/channel_table_model.h"
+#include "app/channels_panel.h"
 #include "app/legible_colour.h"
 #include "app/look_control.h"
 #include "app/looks.h"
@@ -130,7 +131,7 @@ TEST_F(LookWindowTest, EveryChannelColumnIsInViewAtTheDesignSize) {
     BuildAndShow();
     SendToConsole("V00000C6EM000005DCN000005DCT00000113I00000078P0000A9F3");
     ASSERT_TRUE(WaitForDatagrams(1));
-    Ui().PageControl->setCurrentIndex(Ui().PageControl->count() - 1);
+    Ui().PageControl->setCurrentWidget(&window->Channels().Page());
     auto* table = window->findChild<QTableView*>(QStringLiteral("ChannelTable"));
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 6; }));

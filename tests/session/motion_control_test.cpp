@@ -444,9 +444,10 @@ TEST_F(MotionControlTest, AfterAnyStopOnlyStopsLeaveUntilANewMotionCommand) {
                     moved[r] = true;
                 }
             }
-            if (explicitStop)
+            if (explicitStop) {
                 ASSERT_TRUE(gotStop || !moved[r])
                     << "step " << step << ": robot " << r << " moved and got no stop";
+            }
         }
         if (!command && motion.StopRepeating()) {
             ASSERT_FALSE(motion.Driving()) << "step " << step;

@@ -25,7 +25,7 @@ struct LinkResult {
     LinkError error = LinkError::None;
     std::string subject;    // what the error is about, as the operator typed it
     std::int64_t bytes = 0; // bytes handed to the system
-    std::string reason;     // why the system refused, in its words, when it said
+    std::string reason{};   // why the system refused, in its words, when it said
 
     bool Ok() const { return error == LinkError::None; }
 };
