@@ -1,5 +1,6 @@
 // The console window: owns the console session and the settings store, builds the panel of each
-// feature in one block and tears them down in reverse, and routes its design handlers to them.
+// feature in one block and tears them down in reverse. The widgets connect to their panels; the
+// window keeps only the handlers it runs itself (its lifecycle, "Replay...", the show step's).
 #pragma once
 
 #include "app/display_settings.h"
