@@ -255,29 +255,8 @@ bool TFMain::BOpenSerialClick(QObject*) {
     return links_->OpenSerial();
 }
 
-void TFMain::BCloseSerialClick(QObject*) {
-    links_->CloseSerial();
-}
-
-void TFMain::BSendRawClick(QObject*) {
-    links_->SendRaw();
-}
-
-void TFMain::BUDPSendClick(QObject*) {
-    links_->SendChannelValueUdp();
-}
-
-void TFMain::BSerialSendClick(QObject*) {
-    links_->SendChannelValueSerial();
-}
-
 bool TFMain::BConfigSetClick(QObject*) {
     return displayForm_->Apply();
-}
-
-// Stop is the window's cancel button.
-void TFMain::BGoClick(QObject* sender) {
-    motion_->Pressed(sender && sender->property("cancel").toBool());
 }
 
 void TFMain::BReplayClick(QObject*) {
@@ -289,40 +268,12 @@ void TFMain::BReplayClick(QObject*) {
     StartReplay(path);
 }
 
-void TFMain::EditSendRawKeyDown(QObject*, int key, Qt::KeyboardModifiers) {
-    links_->SendFieldKey(key);
-}
-
-void TFMain::EditUDPPortEnter(QObject*) {
-    links_->ListenAgain();
-}
-
 void TFMain::ShowSerialState() {
     links_->ShowSerialState();
 }
 
-void TFMain::ShowUDPState() {
-    links_->ShowUdpState();
-}
-
 bool TFMain::ListenUDP() {
     return links_->ListenUdp();
-}
-
-void TFMain::SendChannelValue(char channel, std::int32_t value) {
-    links_->SendChannelValue(channel, value);
-}
-
-void TFMain::AppendTrafficLog(std::string_view text) {
-    trafficLog_->Append(text);
-}
-
-void TFMain::HandleFrame(char channel, std::int32_t value, std::int32_t) {
-    readouts_->HandleFrame(channel, value);
-}
-
-QString TFMain::TargetAddress() const {
-    return motion_->TargetAddress();
 }
 
 // The panels exist from FormCreate until FormDestroy, which tears the recording down first.

@@ -1,6 +1,7 @@
 // What each operator action sends: exact datagram bytes, source port and errors.
 #include "window_fixture.h"
 
+#include "app/readouts_panel.h"
 #include "app/serial_name_completion.h"
 
 #include "test_support/socket_faults.h"
@@ -277,7 +278,7 @@ TEST_F(CommandTest, SetReadsFactorThenThreshold) {
     EXPECT_DOUBLE_EQ(window->BatVoltageTreshValue(), 10.0);
 
     // The new factor applies from the next battery frame.
-    window->HandleFrame('V', 10, 0);
+    window->Readouts().HandleFrame('V', 10);
     EXPECT_EQ(Ui().EditBatVoltage->text(), QStringLiteral("5.00"));
 }
 

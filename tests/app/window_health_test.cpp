@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/readout_look.h"
+#include "app/readouts_panel.h"
 #include "test_support/serial_pty.h"
 
 #include <QLabel>
@@ -125,7 +126,7 @@ TEST_F(HealthWindowTest, LowBatteryIsRedWithHysteresisAndOffAtThresholdZero) {
     int lowMessages = 0;
     for (const BatteryStep& step : steps) {
         Ui().StatusBar->clearMessage();
-        window->HandleFrame('V', step.raw, 0);
+        window->Readouts().HandleFrame('V', step.raw);
         EXPECT_EQ(ShownReadoutTone(*Ui().EditBatVoltage),
                   step.low ? ReadoutTone::Warning : ReadoutTone::Normal)
             << step.raw;
@@ -137,7 +138,7 @@ TEST_F(HealthWindowTest, LowBatteryIsRedWithHysteresisAndOffAtThresholdZero) {
 
     Ui().EditBatVoltageTresh->setText(QStringLiteral("0"));
     Ui().BConfigSet->click();
-    window->HandleFrame('V', 100, 0);
+    window->Readouts().HandleFrame('V', 100);
     EXPECT_EQ(ShownReadoutTone(*Ui().EditBatVoltage), ReadoutTone::Normal);
 }
 

@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include "app/lamp.h"
+#include "app/readouts_panel.h"
 #include "app/traffic_log_feed.h"
 
 #include <QCheckBox>
@@ -55,15 +56,15 @@ TEST_F(WindowTest, BatteryFramesBlinkTheLampUnlessMuted) {
     Lamp& lamp = *Ui().ShapeComBlink;
     const QColor expected[] = {clGreen, clLime, clGreen, clLime};
     for (const QColor& colour : expected) {
-        window->HandleFrame('V', 1, 0);
+        window->Readouts().HandleFrame('V', 1);
         EXPECT_EQ(lamp.BrushColor(), colour);
     }
     Ui().CBComBlinkMute->setChecked(true);
-    window->HandleFrame('V', 2000, 0);
+    window->Readouts().HandleFrame('V', 2000);
     EXPECT_EQ(lamp.BrushColor(), clLime);
     EXPECT_EQ(Ui().EditBatVoltageRaw->text(), QStringLiteral("2000"));
     Ui().CBComBlinkMute->setChecked(false);
-    window->HandleFrame('V', 1, 0);
+    window->Readouts().HandleFrame('V', 1);
     EXPECT_EQ(lamp.BrushColor(), clGreen);
 }
 
@@ -71,7 +72,7 @@ TEST_F(WindowTest, MutedFromTheStartTheLampStaysWhite) {
     Build();
     Ui().CBComBlinkMute->setChecked(true);
     window->show();
-    window->HandleFrame('V', 1030, 0);
+    window->Readouts().HandleFrame('V', 1030);
     EXPECT_EQ(Ui().ShapeComBlink->BrushColor(), clWhite);
     EXPECT_EQ(Ui().EditBatVoltage->text(), QStringLiteral("4.02"));
 }
@@ -101,7 +102,7 @@ TEST_F(WindowTest, FactorBeforeSetShowsZeroVolts) {
     Ui().EditBatVoltageConv->setText(QStringLiteral("x"));
     window->show();
     ASSERT_EQ(dialogs.texts.size(), 1u);
-    window->HandleFrame('V', 2000, 0);
+    window->Readouts().HandleFrame('V', 2000);
     EXPECT_EQ(Ui().EditBatVoltage->text(), QStringLiteral("0.00"));
 }
 

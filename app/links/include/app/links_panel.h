@@ -1,7 +1,7 @@
 // The links of the "Config" and "Debug" pages: opening and closing the serial port, listening
 // on the UDP port, the raw text and channel/value sends, the two lamps, and what the operator
 // is told when a link fails, closes by itself or comes back. It takes the widgets it drives and
-// connects itself; the window routes its design handlers here.
+// connects itself; the window's show step opens, shows the lamp and listens through it.
 #pragma once
 
 #include "links/link_result.h"

@@ -1,5 +1,6 @@
 // The console window: owns the console session and the settings store, builds the panel of each
-// feature in one block and tears them down in reverse, and routes its design handlers to them.
+// feature in one block and tears them down in reverse. The widgets connect to their panels; the
+// window keeps only the handlers it runs itself (its lifecycle, "Replay...", the show step's).
 #pragma once
 
 #include "app/display_settings.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 namespace Ui {
 class TFMain;
@@ -66,29 +66,17 @@ public:
     void CloseOnQuitRequest();
 
     // Handlers. An error is shown in the standard dialog where it happens; a handler that
-    // returns false met one, and a handler that called it stops there too.
+    // returns false met one, and a handler that called it stops there too. The widgets connect
+    // to their panels; these are the handlers the window itself runs.
     bool BOpenSerialClick(QObject* sender);
-    void BCloseSerialClick(QObject* sender);
-    void BSendRawClick(QObject* sender);
-    void BUDPSendClick(QObject* sender);
-    void BSerialSendClick(QObject* sender);
     bool BConfigSetClick(QObject* sender);
-    void BGoClick(QObject* sender);
     void BReplayClick(QObject* sender);
-    void EditSendRawKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
-    // Enter in "UDP Listen Port": listens again on the port the field gives.
-    void EditUDPPortEnter(QObject* sender);
 
     // Other methods.
     void ShowSerialState();
-    void ShowUDPState();
     // Listens on the port of "UDP Listen Port" as start-up does; false when the field is out
     // of range, which is reported, true otherwise (the lamp tells whether the bind succeeded).
     bool ListenUDP();
-    void SendChannelValue(char channel, std::int32_t value);
-    void AppendTrafficLog(std::string_view text);
-    void HandleFrame(char channel, std::int32_t value, std::int32_t marker);
-    QString TargetAddress() const;
     // Shows the links' health and greys the readouts of quiet channels; runs a few times a
     // second on a timer, never per frame.
     void ShowHealth();
@@ -114,6 +102,8 @@ public:
     // cannot be replayed is shown in the standard dialog.
     bool StartReplay(const QString& path, ReplayPace pace = {});
     void EndReplay();
+    // The "Data" page's readouts.
+    ReadoutsPanel& Readouts() { return *readouts_; }
     // The "Channels" page, the channel map and the alarms.
     ChannelsPanel& Channels() { return *channels_; }
     // The "Sequences" page and its runner.
