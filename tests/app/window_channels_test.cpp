@@ -27,6 +27,10 @@ namespace window_channels_test {
 
 class ChannelsWindowTest : public WindowTest {
 protected:
+    // The window closes while the clock and the beeper it was given still exist: closing with
+    // stops under way runs the event loop, whose timers read the clock.
+    void TearDown() override { window.reset(); }
+
     static void WriteChannelsIni(const QByteArray& text) {
         QFile file(QStringLiteral("channels.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
