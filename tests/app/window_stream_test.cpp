@@ -131,7 +131,13 @@ TEST_F(StreamWindowTest, APortOrHostThatCannotBeUsedIsRefusedAndTheOneInForceSta
     // Said beside the fields, not in the error dialog, which is for the files and the links.
     for (const auto& [field, text, said] : rows) {
         Enter(*field, text);
-        EXPECT_EQ(Ui().LabelStreamProblem->text(), said) << text.toStdString();
+        // Elided to the group's edge, whole in the tooltip.
+        QLabel& problem = *Ui().LabelStreamProblem;
+        EXPECT_EQ(problem.toolTip(), said) << text.toStdString();
+        EXPECT_FALSE(problem.text().isEmpty());
+        EXPECT_TRUE(said.startsWith(QString(problem.text()).remove(QChar(0x2026))));
+        EXPECT_LE(problem.x() + problem.width(), problem.parentWidget()->width());
+        EXPECT_GE(problem.width(), problem.fontMetrics().horizontalAdvance(problem.text()));
         EXPECT_FALSE(Ui().LabelStreamProblem->isHidden());
         EXPECT_EQ(Ui().EditStreamPort->text(), QStringLiteral("9870"));
         EXPECT_EQ(Ui().EditStreamHost->text(), QStringLiteral("127.0.0.1"));
