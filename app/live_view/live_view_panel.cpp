@@ -2,7 +2,7 @@
 
 #include "app/error_dialog.h"
 #include "app/status_alert.h"
-#include "channels/conversions.h"
+#include "channels/stream_settings.h"
 #include "text/utf8.h"
 
 #include <QCheckBox>
@@ -17,16 +17,6 @@
 
 namespace torvane {
 namespace {
-
-constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 65535;
-
-std::optional<std::uint16_t> PortFromField(const QString& text) {
-    const std::optional<std::int32_t> port = TryParseInt(Utf8(text.trimmed()));
-    if (!port || *port < kLowestPort || *port > kHighestPort)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(*port);
-}
 
 // What the server listens on: an address written as one, or "localhost".
 std::optional<QHostAddress> ListenAddress(const QString& text) {
@@ -111,11 +101,10 @@ void LiveViewPanel::Apply() {
     LiveViewSettings wanted = settings_;
     wanted.enabled = widgets_.enable.isChecked();
     const QString address = widgets_.address.text().trimmed();
-    const std::optional<std::uint16_t> port = PortFromField(widgets_.port.text());
+    const std::optional<std::uint16_t> port = ReadIniPort(Utf8(widgets_.port.text().trimmed()));
     if (!port) {
         ShowSettings(settings_);
-        ShowStandardError(
-            tr("The live view port must be from %1 to %2.").arg(kLowestPort).arg(kHighestPort));
+        ShowStandardError(tr("The live view port must be from 1 to 65535."));
         return;
     }
     if (!ListenAddress(address)) {

@@ -3,7 +3,6 @@
 #include "app/error_dialog.h"
 #include "app/field_problem.h"
 #include "app/status_alert.h"
-#include "channels/conversions.h"
 #include "channels/stream_settings.h"
 #include "text/utf8.h"
 
@@ -15,20 +14,6 @@
 #include <optional>
 
 namespace torvane {
-namespace {
-
-constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 65535;
-
-std::optional<std::uint16_t> PortFromField(const QString& text) {
-    const std::optional<std::int32_t> port = TryParseInt(Utf8(text.trimmed()));
-    if (!port || *port < kLowestPort || *port > kHighestPort)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(*port);
-}
-
-} // namespace
-
 QString StreamStatusText(const StreamStatus& status) {
     const QString target = QStringLiteral("%1:%2").arg(status.host).arg(status.port);
     switch (status.state) {
@@ -93,12 +78,10 @@ void StreamPanel::Apply() {
     StreamSettings wanted = settings_;
     wanted.enabled = widgets_.enable.isChecked();
     const QString host = widgets_.host.text().trimmed();
-    const std::optional<std::uint16_t> port = PortFromField(widgets_.port.text());
+    const std::optional<std::uint16_t> port = ReadIniPort(Utf8(widgets_.port.text().trimmed()));
     if (!port) {
         ShowSettings(settings_);
-        ShowFieldProblem(
-            widgets_.problem,
-            tr("The stream port must be from %1 to %2.").arg(kLowestPort).arg(kHighestPort));
+        ShowFieldProblem(widgets_.problem, tr("The stream port must be from 1 to 65535."));
         return;
     }
     if (!IsStreamHost(Utf8(host))) {
